@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs what building and testing trexl needs on Debian 12, and extracts
+# the parser library's headers into .deps/ (the headers package itself is
+# never installed: it drags in the parser's command-line tools).
+set -eu
+cd "$(dirname "$0")/.."
+
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+need=
+for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
+done
+if [ -n "$need" ]; then
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $need
+fi
+
+if [ ! -f .deps/usr/include/OpenSP/config.h ]; then
+  mkdir -p .deps
+  tmp=$(mktemp -d)
+  # apt's download sandbox user must be able to write there.
+  chmod 777 "$tmp"
+  (cd "$tmp" && apt-get download libosp-dev)
+  dpkg-deb -x "$tmp"/libosp-dev_*.deb .deps
+  rm -rf "$tmp"
+fi

@@ -1,0 +1,33 @@
+// Path text operations for output file placement. Purely lexical unless
+// a comment says otherwise; '/' is the only separator.
+#ifndef Paths_INCLUDED
+#define Paths_INCLUDED 1
+
+#include <string>
+
+namespace trexl {
+
+// Directory part of `path` as POSIX dirname(3) gives it: the path without
+// its last component and the slashes before it; "." when there is no
+// directory part, "/" for the root.
+std::string dirName(const std::string &path);
+
+// Absolute form of `path`: resolved against the current directory, with
+// "." and ".." components and repeated slashes removed, without touching
+// the file system. Returns the empty string when the current directory
+// cannot be determined.
+std::string fullPath(const std::string &path);
+
+// Whether the absolute path `inner` is `outer` itself or lies below it.
+// Both must come from fullPath(); the comparison is byte for byte.
+bool pathWithin(const std::string &inner, const std::string &outer);
+
+// The real location (symbolic links resolved) of the absolute path `path`:
+// the longest leading part that exists is resolved with realpath(3) and the
+// components that do not exist yet are appended unchanged. Returns the
+// empty string when even the root cannot be resolved.
+std::string realLocation(const std::string &path);
+
+} // namespace trexl
+
+#endif /* not Paths_INCLUDED */

@@ -1,0 +1,24 @@
+#include "TrexlMessages.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+const MessageType1 TrexlMessages::unknownOutputOption(
+  MessageType::error, &appModule, 0, "unknown output option %1");
+const MessageType1 TrexlMessages::xHelp(
+  MessageType::info, &appModule, 1, "Modify the XML output according to %1.");
+const MessageType1 TrexlMessages::info1(
+  MessageType::info, &appModule, 2,
+  "%1 converts SGML to XML. %1 parses and validates the SGML document");
+const MessageType1 TrexlMessages::info2(
+  MessageType::info, &appModule, 3,
+  "contained in SYSID... and writes an equivalent XML document to the standard");
+const MessageType1 TrexlMessages::info3(
+  MessageType::info, &appModule, 4,
+  "output. %1 will warn about SGML constructs which have no XML equivalent.");
+const MessageFragment TrexlMessages::option(&appModule, 5, "OPTION");
+
+#ifdef SP_NAMESPACE
+}
+#endif

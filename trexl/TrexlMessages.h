@@ -1,0 +1,25 @@
+// The application's message catalogue (numbers 0 to 5 of the application module).
+#ifndef TrexlMessages_INCLUDED
+#define TrexlMessages_INCLUDED 1
+
+#include "config.h"
+#include "Message.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+struct TrexlMessages {
+  static const MessageType1 unknownOutputOption;
+  static const MessageType1 xHelp;
+  static const MessageType1 info1;
+  static const MessageType1 info2;
+  static const MessageType1 info3;
+  static const MessageFragment option;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not TrexlMessages_INCLUDED */

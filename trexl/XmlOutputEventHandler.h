@@ -1,0 +1,205 @@
+// The event handler that turns the parser's events into XML text.
+#ifndef XmlOutputEventHandler_INCLUDED
+#define XmlOutputEventHandler_INCLUDED 1
+
+#include "config.h"
+#include "ErrorCountEventHandler.h"
+#include "Event.h"
+#include "CmdLineApp.h"
+#include "ExtendEntityManager.h"
+#include "CharsetInfo.h"
+#include "OutputCharStream.h"
+#include "OutputByteStream.h"
+#include "IList.h"
+#include "Vector.h"
+#include "NamedTable.h"
+#include "SubstTable.h"
+#include "StringC.h"
+#include "Boolean.h"
+
+#include <string>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class CaptureStream;
+class EncodabilityProbe;
+
+class XmlOutputEventHandler : public ErrorCountEventHandler {
+public:
+  struct Options {
+    Options();
+    PackedBoolean nlInTag;
+    PackedBoolean id;
+    PackedBoolean notation;
+    PackedBoolean ndata;
+    PackedBoolean comment;
+    PackedBoolean cdata;
+    PackedBoolean lower;
+    PackedBoolean piEscape;
+    PackedBoolean empty;
+    PackedBoolean attlist;
+    PackedBoolean reportEnts;
+    PackedBoolean reportIS;
+    PackedBoolean expExt;
+    PackedBoolean expInt;
+    PackedBoolean intDecl;
+    PackedBoolean extDecl;
+    PackedBoolean sdataAsPi;
+    PackedBoolean preserveCase;
+    PackedBoolean overwrite;
+    PackedBoolean writeOutsideOutDir;
+  };
+
+  // Writes the XML declaration to `os` (owned from here on) and, when
+  // expansion is off, creates the side files; ends the process with exit
+  // status 1 when a side file cannot be created.
+  XmlOutputEventHandler(const Options &options, OutputCharStream *os,
+                        const StringC &encodingName, const char *outputDir,
+                        const char *dtdLoc,
+                        const Ptr<ExtendEntityManager> &entityManager,
+                        const CharsetInfo &systemCharset, CmdLineApp *app);
+  // Ends the output with a line break and closes every stream.
+  ~XmlOutputEventHandler();
+
+  void message(MessageEvent *);
+  void data(DataEvent *);
+  void startElement(StartElementEvent *);
+  void endElement(EndElementEvent *);
+  void pi(PiEvent *);
+  void sdataEntity(SdataEntityEvent *);
+  void externalDataEntity(ExternalDataEntityEvent *);
+  void subdocEntity(SubdocEntityEvent *);
+  void startDtd(StartDtdEvent *);
+  void endDtd(EndDtdEvent *);
+  void endProlog(EndPrologEvent *);
+  void sgmlDecl(SgmlDeclEvent *);
+  void commentDecl(CommentDeclEvent *);
+  void markedSectionStart(MarkedSectionStartEvent *);
+  void markedSectionEnd(MarkedSectionEndEvent *);
+  void entityDefaulted(EntityDefaultedEvent *);
+  void inputClosed(InputSource *in);
+  void inputOpened(InputSource *in);
+
+  // The current output stream.
+  OutputCharStream &os() { return *os_; }
+
+  // Gives `name` the suffix ".xml": ".sgm" and ".sgml" after the last '.'
+  // are replaced, ".xml" is kept, anything else gets ".xml" appended.
+  void convertSuffix(std::string &name);
+  // Creates the directory `path` and every missing directory above it
+  // (never the root). Returns 0 when `path` exists afterwards, -1 when
+  // creating `path` itself failed; each level that fails is reported.
+  int maybeCreateDirectories(const std::string &path);
+  // Replaces `filePath` by the first name among itself and its variants
+  // ".1" to ".99" of which nothing exists (a link counts, dangling or not).
+  // Reports and ends the process with exit status 1 when all are taken.
+  void uniqueFilename(std::string &filePath);
+  // Converts a formal system identifier to a URL in `url`. Returns 1 when
+  // `url` holds one, 0 when the storage object could not be found or read,
+  // -1 when the identifier cannot be expressed as a URL.
+  int fsiToUrl(const StringC &fsi, StringC &url);
+  // Appends `filename` to `url` with the characters that are not safe in a
+  // URL escaped as %XX. Always returns 1.
+  static int filenameToUrl(const StringC &filename, StringC &url);
+  // True exactly once per entity name for the whole run.
+  Boolean checkFirstSeen(const StringC &name);
+  // The quote mark for a literal holding `contents`: an apostrophe when it
+  // holds a double quote, else a double quote.
+  static char getQuoteMark(const StringC *contents);
+
+private:
+  XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined
+  void operator=(const XmlOutputEventHandler &);        // undefined
+
+  void outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit);
+  void outputCdata(const Char *s, size_t n);
+  void closeCdataSection();
+  void outputRaw(const Char *s, size_t n);
+  void outputEscaped(const Char *s, size_t n, unsigned mask);
+  void outputCharRef(Char c);
+  void noteOmittedChar(Char c);
+  void outputAttribute(const AttributeList &attributes, size_t i);
+  void outputSdataInAttribute(const Char *p, size_t length, const Location &loc);
+  const StringC &generalName(const StringC &name, StringC &buf);
+  const StringC &elementName(const ElementType *type, const StringC &name);
+  Boolean equalsIgnoreCase(const StringC &str1, const StringC &str2);
+  void noteElementEnd();
+  void maybeStartDoctype(Boolean &doctypeStarted, const Dtd &dtd);
+  void outputExternalId(const EntityDecl &decl);
+  void outputAttlist(const ElementType &type, const AttributeDefinitionList &defs);
+
+  // Redirections through the output stack.
+  void pushOutput(OutputCharStream *target);
+  OutputCharStream *popOutput();
+  Boolean beginSideDeclaration(const StringC &name);
+  void endSideDeclaration();
+  OutputCharStream *makeStream(OutputByteStream *bytes);
+
+  // Preserved entities.
+  void openExternalEntity(const ExternalEntity &entity, Boolean firstSeen);
+  void openEntityFile(const ExternalEntity &entity, const StringC &systemId);
+  void closeExternalEntity();
+  void openInternalEntity();
+  void closeInternalEntity(const InternalEntity &entity, InputSource *in);
+  void declareInternalEntity(const StringC &name, const StringC &text);
+  void outputEntityLiteral(const StringC &text, char quote);
+  void outputCaptured(const StringC &text);
+  Boolean placeEntityFile(const std::string &dirs);
+
+  // Output files.
+  OutputCharStream *createSideFile(const char *name, OutputByteStream *&file);
+  OutputByteStream *openOutputFile(std::string &path);
+  StringC pathToStringC(const std::string &path);
+  void fatal(const MessageType1 &msg, const StringC &arg);
+  void fatal(const MessageType1 &msg, const StringC &arg, const Location &loc);
+  Boolean encodable(Char c);
+  static Boolean isPredefinedName(const StringC &name);
+
+  CmdLineApp *app_;
+  Ptr<ExtendEntityManager> entityManager_;
+  IList<OutputCharStream> outputStack_;
+  IList<OutputByteStream> outputFileStack_;
+  Vector<StringC> filesCreated_;
+  Vector<StringC> originalFilePaths_;
+  const CharsetInfo *systemCharset_;
+  OutputCharStream *os_;
+  OutputCharStream *extEnts_;
+  OutputCharStream *intEnts_;
+  OutputByteStream *extEntFile_;
+  OutputByteStream *intEntFile_;
+  const char *outputDir_;
+  const char *dtdLoc_;
+  Boolean inDtd_;
+  Boolean useCdata_;
+  Boolean inCdata_;
+  int nCdataEndMatched_;
+  Options options_;
+  Boolean namecaseGeneral_;
+  SubstTable lowerSubst_;
+  StringC nameBuf_;
+  NamedTable<Named> entTable_;
+
+  // Beyond the classic state: the standard-output stream (line feeds and
+  // the end of output are handled there), the output encoding, the
+  // innermost capture of a preserved internal entity, the element depth
+  // that captures are balanced against, the nesting of subdocuments, and
+  // the location of the event being written (for the omitted-character
+  // warning, given once per run).
+  OutputCharStream *stdOut_;
+  StringC encodingName_;
+  EncodabilityProbe *probe_;
+  CaptureStream *capture_;
+  unsigned long elementDepth_;
+  unsigned subdocDepth_;
+  const Location *eventLoc_;
+  Boolean omittedCharReported_;
+  Boolean dtdHintGiven_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not XmlOutputEventHandler_INCLUDED */

@@ -1,0 +1,67 @@
+#include "XmlOutputMessages.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+const MessageType1 XmlOutputMessages::sdataEntityReference(
+  MessageType::warning, &appModule, 100,
+  "reference to internal SDATA entity %1 not allowed in XML");
+const MessageType1 XmlOutputMessages::externalDataEntityReference(
+  MessageType::error, &appModule, 101,
+  "reference to external data entity %1 not allowed in XML");
+const MessageType1 XmlOutputMessages::subdocEntityReference(
+  MessageType::warning, &appModule, 102,
+  "reference to subdocument entity %1 not allowed in XML");
+const MessageType0 XmlOutputMessages::piQuestionLt(
+  MessageType::warning, &appModule, 103,
+  "processing instruction containing \"?>\" not allowed in XML");
+const MessageType0 XmlOutputMessages::piNoName(
+  MessageType::warning, &appModule, 104,
+  "XML requires processing instructions to start with a name");
+const MessageType1 XmlOutputMessages::externalDataNdata(
+  MessageType::warning, &appModule, 105,
+  "external data entity %1 is CDATA or SDATA, but XML allows only NDATA");
+const MessageType1 XmlOutputMessages::notationAttributes(
+  MessageType::warning, &appModule, 106,
+  "attributes were defined for notation %1; not allowed in XML");
+const MessageType1 XmlOutputMessages::cannotConvertFsiToUrl(
+  MessageType::warning, &appModule, 107,
+  "cannot convert formal system identifier %1 to URL");
+const MessageType1 XmlOutputMessages::cannotOpenOutputFile(
+  MessageType::warning, &appModule, 108, "cannot open output file %1");
+const MessageType1 XmlOutputMessages::missingSystemId(
+  MessageType::warning, &appModule, 109, "missing system ID for entity %1");
+const MessageType1 XmlOutputMessages::unexpectedEntityType(
+  MessageType::warning, &appModule, 110,
+  "unexpected entity type for entity named %1");
+const MessageType1 XmlOutputMessages::cannotCreateDirectory(
+  MessageType::warning, &appModule, 111, "cannot create directory %1");
+const MessageType1 XmlOutputMessages::tooManyOutputFiles(
+  MessageType::warning, &appModule, 112,
+  "already wrote 99 versions of %1; will not overwrite");
+const MessageType1 XmlOutputMessages::alreadyWroteOutputFile(
+  MessageType::warning, &appModule, 113,
+  "already wrote output file %1; will not overwrite");
+const MessageType1 XmlOutputMessages::removingLeadingSlashes(
+  MessageType::warning, &appModule, 114,
+  "removing leading slashes from output filename %1");
+const MessageType1 XmlOutputMessages::pathOutsideOutputDirectory(
+  MessageType::warning, &appModule, 115, "path %1 outside output directory");
+const MessageType1 XmlOutputMessages::charNotAllowed(
+  MessageType::warning, &appModule, 116,
+  "character number %1 is not allowed in XML; omitted");
+const MessageType2 XmlOutputMessages::cannotWriteOutput(
+  MessageType::error, &appModule, 117, "cannot write %1 (%2)");
+const MessageType1 XmlOutputMessages::subdocNestingTooDeep(
+  MessageType::error, &appModule, 118,
+  "subdocument entity %1 nested too deeply (does it refer to itself?)");
+const MessageType0 XmlOutputMessages::dtdNotFoundHint(
+  MessageType::info, &appModule, 119,
+  "the document type definition was not found: name a catalog with -c FILE "
+  "or the SGML_CATALOG_FILES environment variable, or a directory to "
+  "search with -D DIR");
+
+#ifdef SP_NAMESPACE
+}
+#endif

@@ -1,0 +1,140 @@
+#include "trexl.h"
+
+#include "OutputFile.h"
+#include "TrexlMessages.h"
+
+#include "MessageArg.h"
+
+#include <cstring>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+typedef XmlOutputEventHandler::Options OutputOptions;
+
+static const struct {
+  const char *name;
+  PackedBoolean OutputOptions::*ptr;
+} outputOptionsTable[] = {
+  { "nl-in-tag", &OutputOptions::nlInTag },
+  { "id", &OutputOptions::id },
+  { "notation", &OutputOptions::notation },
+  { "ndata", &OutputOptions::ndata },
+  { "cdata", &OutputOptions::cdata },
+  { "comment", &OutputOptions::comment },
+  { "lower", &OutputOptions::lower },
+  { "pi-escape", &OutputOptions::piEscape },
+  { "empty", &OutputOptions::empty },
+  { "attlist", &OutputOptions::attlist },
+  { "report-entities", &OutputOptions::reportEnts },
+  { "report-input-sources", &OutputOptions::reportIS },
+  { "expand-external", &OutputOptions::expExt },
+  { "expand-internal", &OutputOptions::expInt },
+  { "internal-decl", &OutputOptions::intDecl },
+  { "external-decl", &OutputOptions::extDecl },
+  { "sdata-as-pis", &OutputOptions::sdataAsPi },
+  { "preserve-case", &OutputOptions::preserveCase },
+  { "overwrite", &OutputOptions::overwrite },
+  { "write-outside-outdir", &OutputOptions::writeOutsideOutDir },
+};
+
+TrexlApp::TrexlApp()
+: ParserApp("unicode"), outputDir_(0), dtdLoc_(0), stdOutBytes_(0)
+{
+  outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
+  changeOptionRegistration('x', -1);
+  registerOption('x', "xml-output-option", TrexlMessages::option, TrexlMessages::xHelp);
+  registerOption('d', "entity_output_location", TrexlMessages::option, TrexlMessages::xHelp);
+  registerOption('l', "dtd_location", TrexlMessages::option, TrexlMessages::xHelp);
+  registerInfo(TrexlMessages::info1, false);
+  registerInfo(TrexlMessages::info2, false);
+  registerInfo(TrexlMessages::info3, false);
+  outputOptions_.nlInTag = 1;
+  outputOptions_.expExt = 1;
+  outputOptions_.expInt = 1;
+  outputOptions_.intDecl = 1;
+  outputOptions_.extDecl = 1;
+  outputOptions_.overwrite = 1;
+  // Off unless asked for: a system identifier in the document must not
+  // make the program write outside the directory the user named.
+  outputOptions_.writeOutsideOutDir = 0;
+}
+
+TrexlApp::~TrexlApp()
+{
+  delete stdOutBytes_;
+}
+
+void TrexlApp::processOption(AppChar opt, const AppChar *arg)
+{
+  switch (opt) {
+  case 'd':
+    outputDir_ = arg;
+    break;
+  case 'l':
+    dtdLoc_ = arg;
+    break;
+  case 'x': {
+    PackedBoolean value = 1;
+    const char *keyword = arg;
+    if (strncmp(arg, "no-", 3) == 0) {
+      value = 0;
+      keyword = arg + 3;
+    }
+    for (const auto &row : outputOptionsTable)
+      if (strcmp(keyword, row.name) == 0) {
+        outputOptions_.*row.ptr = value;
+        return;
+      }
+    message(TrexlMessages::unknownOutputOption,
+            StringMessageArg(convertInput(keyword)));
+    break;
+  }
+  case AppChar(-1):
+    ParserApp::processOption('x', arg);
+    break;
+  case 'b':
+    ParserApp::processOption('b', arg);
+    if (outputCodingSystem())
+      encodingName_ = convertInput(arg);
+    else
+      encodingName_.resize(0);
+    break;
+  default:
+    ParserApp::processOption(opt, arg);
+    break;
+  }
+}
+
+int TrexlApp::processSysid(const StringC &sysid)
+{
+  if (outputOptions_.comment)
+    options_.eventsWanted.addCommentDecls();
+  if (outputOptions_.notation)
+    options_.warnNotationSystemId = 1;
+  if (outputOptions_.cdata)
+    options_.eventsWanted.addMarkedSections();
+  int result = ParserApp::processSysid(sysid);
+  // Standard output is complete only once its last bytes are written.
+  delete stdOutBytes_;
+  stdOutBytes_ = 0;
+  return result;
+}
+
+ErrorCountEventHandler *TrexlApp::makeEventHandler()
+{
+  // Our own byte stream instead of makeStdOut(): a failed write must end
+  // the run with an error, not vanish.
+  stdOutBytes_ = new CheckedOutputByteStream(1, convertInput("standard output"),
+                                             this, false);
+  OutputCharStream *os
+    = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
+                                                            outputCodingSystem()));
+  return new XmlOutputEventHandler(outputOptions_, os, encodingName_, outputDir_,
+                                   dtdLoc_, entityManager(), systemCharset(), this);
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

@@ -1,0 +1,34 @@
+// The application: command line, output flags, and the handler it builds.
+#ifndef trexl_INCLUDED
+#define trexl_INCLUDED 1
+
+#include "config.h"
+#include "ParserApp.h"
+#include "XmlOutputEventHandler.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class TrexlApp : public ParserApp {
+public:
+  TrexlApp();
+  ~TrexlApp();
+  void processOption(AppChar opt, const AppChar *arg);
+  // Asks the parser for what the flags need, then parses and converts.
+  int processSysid(const StringC &);
+  ErrorCountEventHandler *makeEventHandler();
+  const XmlOutputEventHandler::Options &outputOptions() const { return outputOptions_; }
+private:
+  XmlOutputEventHandler::Options outputOptions_;
+  StringC encodingName_;
+  const char *outputDir_;
+  const char *dtdLoc_;
+  OutputByteStream *stdOutBytes_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not trexl_INCLUDED */
