@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Runs trexl over the golden cases of tests/cases and compares every result.
+
+A case file holds any number of cases:
+
+    === name of the case
+    args: -x no-expand-external doc.sgm
+    status: 0
+    --- file doc.sgm
+    <!DOCTYPE ...>
+    --- stdout
+    <?xml version="1.0"?>
+    ...
+
+Keys (before the first section):
+  args:      the command line after the program name (shell words)
+  status:    the expected exit status (default 0)
+  env:       NAME=VALUE pairs added to the environment
+  setup:     a shell command run in the case's directory before trexl
+  xml:       wellformed (default when the status is 0), dtd (also load the
+             DTD and its side files), or none
+  roundtrip: extra arguments; the output of a second run with them, read
+             with its DTD and entities expanded, must equal the first one's
+  stdout:    closed, to start trexl with standard output closed
+Sections:
+  --- file PATH        an input file written before the run
+  --- stdout           the exact standard output
+  --- stderr           the exact standard error
+  --- expect PATH      a file trexl must write, with these exact bytes
+  --- expect-dtd PATH  the same, and the file must read as an external DTD subset
+  --- unchanged PATH   an input file that must be left exactly as it was
+  --- absent PATH      (no body) a path that must not exist afterwards
+Every file that trexl writes must be named by an expect section. In the
+bodies, "<CR>" stands for a carriage return, and a last line "<NOEOL>"
+means the body does not end in a line feed.
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+
+class Case:
+    def __init__(self, name, origin):
+        self.name = name
+        self.origin = origin
+        self.keys = {}
+        self.sections = []  # (kind, path, bytes)
+
+
+def decode_body(lines):
+    text = "\n".join(lines) + "\n"
+    if lines and lines[-1] == "<NOEOL>":
+        text = "\n".join(lines[:-1])
+    return text.replace("<CR>", "\r").encode("utf-8")
+
+
+def parse_cases(path):
+    cases = []
+    case = None
+    section = None
+    lines = []
+
+    def finish_section():
+        if case is not None and section is not None:
+            kind, target = section
+            case.sections.append((kind, target, decode_body(lines)))
+
+    with open(path, encoding="utf-8") as f:
+        for lineno, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if line.startswith("=== "):
+                finish_section()
+                section, lines = None, []
+                case = Case(line[4:].strip(), "%s:%d" % (path, lineno))
+                cases.append(case)
+            elif case is None or line.startswith("#") and section is None:
+                continue
+            elif line.startswith("--- "):
+                finish_section()
+                words = line[4:].split(None, 1)
+                section = (words[0], words[1].strip() if len(words) > 1 else None)
+                lines = []
+            elif section is None:
+                if line.strip():
+                    key, _, value = line.partition(":")
+                    case.keys[key.strip()] = value.strip()
+            else:
+                lines.append(line)
+    finish_section()
+    return cases
+
+
+def snapshot(root):
+    files = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        for name in filenames + [d for d in dirnames if os.path.islink(os.path.join(dirpath, d))]:
+            full = os.path.join(dirpath, name)
+            rel = os.path.relpath(full, root)
+            if os.path.islink(full):
+                files[rel] = ("link", os.readlink(full))
+            else:
+                with open(full, "rb") as f:
+                    files[rel] = ("file", f.read())
+    return files
+
+
+def xmllint(args, cwd):
+    proc = subprocess.run(["xmllint"] + args, cwd=cwd, capture_output=True)
+    return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
+
+
+def run_trexl(trexl, case, workdir, extra_args=()):
+    args = list(extra_args) + shlex.split(case.keys.get("args", ""))
+    env = dict(os.environ)
+    for pair in shlex.split(case.keys.get("env", "")):
+        name, _, value = pair.partition("=")
+        env[name] = value
+    if case.keys.get("stdout") == "closed":
+        command = "exec -a trexl %s %s >&-" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args))
+        proc = subprocess.run(["bash", "-c", command], cwd=workdir, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        proc.stdout = b""
+        return proc
+    return subprocess.run(["trexl"] + args, executable=trexl, cwd=workdir, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def show(data):
+    return data.decode("utf-8", "replace").replace("\r", "<CR>")
+
+
+def check_case(trexl, case, keep):
+    problems = []
+    top = tempfile.mkdtemp(prefix="trexl-case-")
+    work = os.path.join(top, "work")
+    os.mkdir(work)
+    try:
+        for kind, path, body in case.sections:
+            if kind in ("file", "unchanged"):
+                full = os.path.join(work, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(body)
+        if "setup" in case.keys:
+            subprocess.run(["bash", "-c", case.keys["setup"]], cwd=work, check=True)
+        before = snapshot(work)
+        # argv[0] is "trexl", so that messages carry the program's own name.
+        proc = run_trexl(trexl, case, work)
+        after = snapshot(work)
+
+        status = int(case.keys.get("status", "0"))
+        if proc.returncode != status:
+            problems.append("exit status %d, expected %d" % (proc.returncode, status))
+        expected_files = {}
+        for kind, path, body in case.sections:
+            if kind == "stdout" and proc.stdout != body:
+                problems.append("stdout differs:\n--- got\n%s--- expected\n%s" % (show(proc.stdout), show(body)))
+            elif kind == "stderr" and proc.stderr != body:
+                problems.append("stderr differs:\n--- got\n%s--- expected\n%s" % (show(proc.stderr), show(body)))
+            elif kind in ("expect", "expect-dtd", "unchanged"):
+                expected_files[os.path.normpath(path)] = body
+                got = after.get(os.path.normpath(path))
+                if got is None:
+                    problems.append("file %s was not written" % path)
+                elif got != ("file", body):
+                    problems.append("file %s differs:\n--- got\n%s--- expected\n%s" % (
+                        path, show(got[1].encode() if got[0] == "link" else got[1]), show(body)))
+            elif kind == "absent" and os.path.lexists(os.path.join(work, path)):
+                problems.append("%s exists but must not" % path)
+        for path, content in after.items():
+            if path in expected_files:
+                continue
+            if before.get(path) != content:
+                problems.append("unexpected file written: %s" % path)
+        for path in before:
+            if path not in after:
+                problems.append("input file removed: %s" % path)
+
+        xml_mode = case.keys.get("xml", "wellformed" if status == 0 else "none")
+        if xml_mode != "none" and proc.stdout:
+            doc = os.path.join(work, ".stdout.xml")
+            with open(doc, "wb") as f:
+                f.write(proc.stdout)
+            lint = ["--noout", "--nonet"] + (["--loaddtd"] if xml_mode == "dtd" else []) + [".stdout.xml"]
+            rc, _, err = xmllint(lint, work)
+            if rc != 0:
+                problems.append("standard output is not well-formed XML:\n" + err)
+        for kind, path, body in case.sections:
+            if kind == "expect-dtd":
+                wrapper = os.path.join(work, ".dtd-check.xml")
+                with open(wrapper, "w") as f:
+                    f.write('<!DOCTYPE x SYSTEM "%s"><x/>\n' % path)
+                rc, _, err = xmllint(["--noout", "--nonet", "--loaddtd", ".dtd-check.xml"], work)
+                if rc != 0:
+                    problems.append("%s does not read as a DTD subset:\n%s" % (path, err))
+
+        if "roundtrip" in case.keys and not problems:
+            problems += check_roundtrip(trexl, case, top, proc.stdout)
+    finally:
+        if keep and problems:
+            print("  kept in %s" % top)
+        else:
+            shutil.rmtree(top, ignore_errors=True)
+    return problems
+
+
+def check_roundtrip(trexl, case, top, expanded):
+    """The preserving output, read back with entities expanded, must give
+    the same tree and text as the expanded output."""
+    problems = []
+    work = os.path.join(top, "roundtrip")
+    os.mkdir(work)
+    for kind, path, body in case.sections:
+        if kind in ("file", "unchanged"):
+            full = os.path.join(work, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(body)
+    proc = run_trexl(trexl, case, work, shlex.split(case.keys["roundtrip"]))
+    if proc.returncode != 0:
+        return ["roundtrip run failed with %d:\n%s" % (proc.returncode, show(proc.stderr))]
+    with open(os.path.join(work, ".preserved.xml"), "wb") as f:
+        f.write(proc.stdout)
+    with open(os.path.join(work, ".expanded.xml"), "wb") as f:
+        f.write(expanded)
+    rc1, out1, err1 = xmllint(["--nonet", "--loaddtd", "--noent", "--c14n", ".preserved.xml"], work)
+    rc2, out2, err2 = xmllint(["--nonet", "--noent", "--c14n", ".expanded.xml"], work)
+    if rc1 != 0 or rc2 != 0:
+        problems.append("roundtrip: xmllint failed:\n%s%s" % (err1, err2))
+    elif out1 != out2:
+        problems.append("roundtrip differs:\n--- preserved\n%s--- expanded\n%s" % (show(out1), show(out2)))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--trexl", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
+    parser.add_argument("--filter", default="", help="run only cases whose name contains this")
+    parser.add_argument("files", nargs="+")
+    opts = parser.parse_args()
+    trexl = os.path.abspath(opts.trexl)
+    failed = 0
+    total = 0
+    for path in opts.files:
+        for case in parse_cases(path):
+            if opts.filter not in case.name:
+                continue
+            total += 1
+            problems = check_case(trexl, case, opts.keep)
+            if problems:
+                failed += 1
+                print("FAIL %s (%s)" % (case.name, case.origin))
+                for p in problems:
+                    print("  " + p.replace("\n", "\n  "))
+    print("%d of %d cases passed" % (total - failed, total))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,212 @@
+// Unit tests of the pure helpers: path text and output file naming.
+#include "Paths.h"
+#include "trexl.h"
+#include "XmlOutputEventHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using OpenSP::XmlOutputEventHandler;
+
+namespace {
+
+TEST(Paths, DirName)
+{
+  const struct { const char *path, *dir; } cases[] = {
+    { "a/b/c", "a/b" }, { "a", "." }, { "", "." }, { "/", "/" }, { "/x", "/" },
+    { "a/b/", "a" }, { "a//b", "a" }, { "./doc.sgml", "." }, { "//x//y//", "//x" },
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(trexl::dirName(c.path), c.dir) << c.path;
+}
+
+TEST(Paths, FullPathIsLexical)
+{
+  char *cwd = getcwd(0, 0);
+  std::string here(cwd);
+  free(cwd);
+  EXPECT_EQ(trexl::fullPath("/a/./b/../c//d/"), "/a/c/d");
+  EXPECT_EQ(trexl::fullPath("/.."), "/");
+  EXPECT_EQ(trexl::fullPath("."), here);
+  EXPECT_EQ(trexl::fullPath("no/such/dir/.."), here + "/no/such");
+  std::string longPath;
+  for (int i = 0; i < 200; i++)
+    longPath += "/abcdefgh";
+  EXPECT_EQ(trexl::fullPath(longPath + "/x/.."), longPath);
+}
+
+TEST(Paths, Within)
+{
+  EXPECT_TRUE(trexl::pathWithin("/a/out", "/a/out"));
+  EXPECT_TRUE(trexl::pathWithin("/a/out/x", "/a/out"));
+  EXPECT_FALSE(trexl::pathWithin("/a/outside", "/a/out"));
+  EXPECT_FALSE(trexl::pathWithin("/a", "/a/out"));
+  EXPECT_TRUE(trexl::pathWithin("/anything", "/"));
+}
+
+// A scratch directory, current for the test's duration.
+class InScratchDir : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/trexl-unit-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir_ = tmpl;
+    char *cwd = getcwd(0, 0);
+    old_ = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    handler_ = makeHandler(XmlOutputEventHandler::Options());
+  }
+  void TearDown() override
+  {
+    delete handler_;
+    ASSERT_EQ(chdir(old_.c_str()), 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  XmlOutputEventHandler *makeHandler(XmlOutputEventHandler::Options options)
+  {
+    options.expExt = options.expInt = 1;
+    return new XmlOutputEventHandler(options, new OpenSP::StrOutputCharStream,
+                                     OpenSP::StringC(), 0, 0, app_.entityManager(),
+                                     app_.systemCharset(), &app_);
+  }
+  static void touch(const std::string &path)
+  {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+  }
+  static bool isDir(const std::string &path)
+  {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  OpenSP::TrexlApp app_;
+  XmlOutputEventHandler *handler_ = 0;
+  std::string dir_, old_;
+};
+
+TEST_F(InScratchDir, ConvertSuffix)
+{
+  const struct { const char *in, *out; } cases[] = {
+    { "doc", "doc.xml" }, { "doc.sgm", "doc.xml" }, { "doc.sgml", "doc.xml" },
+    { "doc.xml", "doc.xml" }, { "doc.SGM", "doc.SGM.xml" }, { "doc.txt", "doc.txt.xml" },
+    { "archive.tar.sgml", "archive.tar.xml" }, { "doc.", "doc..xml" },
+    { "a.b/doc", "a.b/doc.xml" }, { "dir.sgm/doc", "dir.sgm/doc.xml" },
+  };
+  for (const auto &c : cases) {
+    std::string name(c.in);
+    handler_->convertSuffix(name);
+    EXPECT_EQ(name, c.out) << c.in;
+  }
+}
+
+TEST_F(InScratchDir, MaybeCreateDirectoriesMakesEveryLevel)
+{
+  EXPECT_EQ(handler_->maybeCreateDirectories("a/b/c"), 0);
+  EXPECT_TRUE(isDir("a/b/c"));
+  EXPECT_EQ(handler_->maybeCreateDirectories("a/b/c"), 0);
+  EXPECT_EQ(handler_->maybeCreateDirectories("d/"), 0);
+  EXPECT_TRUE(isDir("d"));
+  // Backslashes are ordinary characters: one directory of that name.
+  EXPECT_EQ(handler_->maybeCreateDirectories("e\\f"), 0);
+  EXPECT_TRUE(isDir("e\\f"));
+}
+
+TEST_F(InScratchDir, MaybeCreateDirectoriesOverARegularFile)
+{
+  touch("a");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(handler_->maybeCreateDirectories("a/b/c"), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot create directory \"a/b\"\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot create directory \"a/b/c\"\n"), std::string::npos) << err;
+}
+
+TEST_F(InScratchDir, UniqueFilenameFillsGaps)
+{
+  std::string name("doc.xml");
+  handler_->uniqueFilename(name);
+  EXPECT_EQ(name, "doc.xml");
+  touch("doc.xml");
+  touch("doc.xml.1");
+  handler_->uniqueFilename(name);
+  EXPECT_EQ(name, "doc.xml.2");
+  unlink("doc.xml.1");
+  touch("doc.xml.2");
+  name = "doc.xml";
+  handler_->uniqueFilename(name);
+  EXPECT_EQ(name, "doc.xml.1");
+}
+
+TEST_F(InScratchDir, UniqueFilenameCountsDirectoriesAndDanglingLinks)
+{
+  ASSERT_EQ(mkdir("d", 0777), 0);
+  ASSERT_EQ(symlink("nowhere", "d.1"), 0);
+  std::string name("d");
+  handler_->uniqueFilename(name);
+  EXPECT_EQ(name, "d.2");
+}
+
+TEST_F(InScratchDir, UniqueFilenameGivesUpAfter99)
+{
+  touch("x");
+  for (int i = 1; i <= 99; i++)
+    touch("x." + std::to_string(i));
+  std::string name("x");
+  EXPECT_EXIT(handler_->uniqueFilename(name), testing::ExitedWithCode(1),
+              "already wrote 99 versions of \"x\"; will not overwrite");
+}
+
+TEST_F(InScratchDir, FirstSeenOncePerName)
+{
+  OpenSP::StringC a, b, empty;
+  a += 'a';
+  b += 'A';
+  EXPECT_TRUE(handler_->checkFirstSeen(a));
+  EXPECT_FALSE(handler_->checkFirstSeen(a));
+  EXPECT_TRUE(handler_->checkFirstSeen(b));
+  EXPECT_TRUE(handler_->checkFirstSeen(empty));
+  EXPECT_FALSE(handler_->checkFirstSeen(empty));
+}
+
+static std::string url(const std::u32string &name)
+{
+  OpenSP::StringC in, out;
+  for (char32_t c : name)
+    in += OpenSP::Char(c);
+  EXPECT_EQ(XmlOutputEventHandler::filenameToUrl(in, out), 1);
+  std::string result;
+  for (size_t i = 0; i < out.size(); i++)
+    result += out[i] < 128 ? char(out[i]) : '?';
+  return result;
+}
+
+TEST(FilenameToUrl, EscapesUnsafeCharacters)
+{
+  EXPECT_EQ(url(U"dir/chap-1_a.sgm"), "dir/chap-1_a.sgm");
+  EXPECT_EQ(url(U"a b%c\"d#e:f\\g"), "a%20b%25c%22d%23e%3Af%5Cg");
+  EXPECT_EQ(url(U"it's,(x)"), "it's,(x)");
+  EXPECT_EQ(url(U"caf\u00e9"), "caf?");
+  EXPECT_EQ(url(U""), "");
+  EXPECT_EQ(url(U"\x01\x7f"), "%01%7F");
+}
+
+TEST(GetQuoteMark, ApostropheOnlyForDoubleQuotes)
+{
+  OpenSP::StringC plain, quoted;
+  plain += 'x';
+  plain += '\'';
+  quoted += '"';
+  EXPECT_EQ(XmlOutputEventHandler::getQuoteMark(&plain), '"');
+  EXPECT_EQ(XmlOutputEventHandler::getQuoteMark(&quoted), '\'');
+}
+
+} // namespace
