@@ -31,11 +31,13 @@ Sections:
   --- unchanged PATH   an input file that must be left exactly as it was
   --- absent PATH      (no body) a path that must not exist afterwards
 Every file that trexl writes must be named by an expect section. In the
-bodies, "<CR>" stands for a carriage return, and a last line "<NOEOL>"
-means the body does not end in a line feed.
+bodies, "<CR>" stands for a carriage return and "<xHH>" for the byte HH; a
+last line "<NOEOL>" means the body does not end in a line feed, and blank
+lines at the end of a body are not part of it.
 """
 
 import argparse
+import re
 import os
 import shlex
 import shutil
@@ -54,10 +56,13 @@ class Case:
 
 
 def decode_body(lines):
+    while lines and not lines[-1]:
+        lines = lines[:-1]
     text = "\n".join(lines) + "\n"
     if lines and lines[-1] == "<NOEOL>":
         text = "\n".join(lines[:-1])
-    return text.replace("<CR>", "\r").encode("utf-8")
+    data = text.replace("<CR>", "\r").encode("utf-8")
+    return re.sub(rb"<x([0-9A-F]{2})>", lambda m: bytes([int(m.group(1), 16)]), data)
 
 
 def parse_cases(path):
@@ -238,11 +243,58 @@ def check_roundtrip(trexl, case, top, expanded):
     return problems
 
 
+def encode_body(data):
+    text = data.decode("utf-8", "backslashreplace")
+    text = re.sub(r"\\x([0-9a-f]{2})", lambda m: "<x%s>" % m.group(1).upper(), text)
+    text = text.replace("\r", "<CR>")
+    if text.endswith("\n"):
+        return text[:-1]
+    return text + "\n<NOEOL>"
+
+
+def show_case(trexl, case):
+    top = tempfile.mkdtemp(prefix="trexl-show-")
+    try:
+        for kind, path, body in case.sections:
+            if kind in ("file", "unchanged"):
+                full = os.path.join(top, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(body)
+        if "setup" in case.keys:
+            subprocess.run(["bash", "-c", case.keys["setup"]], cwd=top, check=True)
+        before = snapshot(top)
+        proc = run_trexl(trexl, case, top)
+        after = snapshot(top)
+        print("=== %s" % case.name)
+        for key, value in case.keys.items():
+            if key != "status":
+                print("%s: %s" % (key, value))
+        print("status: %d" % proc.returncode)
+        for kind, path, body in case.sections:
+            if kind in ("file", "unchanged", "absent"):
+                print("--- %s %s" % (kind, path))
+                if kind != "absent":
+                    print(encode_body(body))
+        print("--- stdout")
+        print(encode_body(proc.stdout))
+        print("--- stderr")
+        print(encode_body(proc.stderr))
+        for path in sorted(after):
+            if before.get(path) != after[path] and after[path][0] == "file":
+                print("--- expect %s" % path)
+                print(encode_body(after[path][1]))
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--trexl", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
     parser.add_argument("--filter", default="", help="run only cases whose name contains this")
+    parser.add_argument("--show", action="store_true",
+                        help="print what trexl really did, in the case format, instead of checking")
     parser.add_argument("files", nargs="+")
     opts = parser.parse_args()
     trexl = os.path.abspath(opts.trexl)
@@ -253,6 +305,9 @@ def main():
             if opts.filter not in case.name:
                 continue
             total += 1
+            if opts.show:
+                show_case(trexl, case)
+                continue
             problems = check_case(trexl, case, opts.keep)
             if problems:
                 failed += 1

@@ -40,7 +40,8 @@ static const struct {
 };
 
 TrexlApp::TrexlApp()
-: ParserApp("unicode"), outputDir_(0), dtdLoc_(0), stdOutBytes_(0)
+: ParserApp("unicode"), outputDir_(0), dtdLoc_(0), stdOutBytes_(0),
+  optionError_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
@@ -89,6 +90,7 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
       }
     message(TrexlMessages::unknownOutputOption,
             StringMessageArg(convertInput(keyword)));
+    optionError_ = 1;
     break;
   }
   case AppChar(-1):
@@ -98,8 +100,13 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     ParserApp::processOption('b', arg);
     if (outputCodingSystem())
       encodingName_ = convertInput(arg);
-    else
+    else {
+      // Rejected: back to the output that a declaration without an
+      // encoding stands for.
       encodingName_.resize(0);
+      outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
+      optionError_ = 1;
+    }
     break;
   default:
     ParserApp::processOption(opt, arg);
@@ -119,7 +126,9 @@ int TrexlApp::processSysid(const StringC &sysid)
   // Standard output is complete only once its last bytes are written.
   delete stdOutBytes_;
   stdOutBytes_ = 0;
-  return result;
+  // A mistyped option was reported and ignored; the run must not pass
+  // for a success.
+  return optionError_ ? 1 : result;
 }
 
 ErrorCountEventHandler *TrexlApp::makeEventHandler()

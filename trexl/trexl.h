@@ -25,6 +25,7 @@ private:
   const char *outputDir_;
   const char *dtdLoc_;
   OutputByteStream *stdOutBytes_;
+  Boolean optionError_;
 };
 
 #ifdef SP_NAMESPACE
