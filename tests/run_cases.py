@@ -21,7 +21,8 @@ Keys (before the first section):
              DTD and its side files), or none
   roundtrip: extra arguments; the output of a second run with them, read
              with its DTD and entities expanded, must equal the first one's
-  stdout:    closed, to start trexl with standard output closed
+  stdout:    closed or full: start trexl with standard output closed, or
+             on /dev/full
 Sections:
   --- file PATH        an input file written before the run
   --- stdout           the exact standard output
@@ -126,8 +127,9 @@ def run_trexl(trexl, case, workdir, extra_args=()):
     for pair in shlex.split(case.keys.get("env", "")):
         name, _, value = pair.partition("=")
         env[name] = value
-    if case.keys.get("stdout") == "closed":
-        command = "exec -a trexl %s %s >&-" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args))
+    redirect = {"closed": ">&-", "full": ">/dev/full"}.get(case.keys.get("stdout"))
+    if redirect:
+        command = "exec -a trexl %s %s %s" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args), redirect)
         proc = subprocess.run(["bash", "-c", command], cwd=workdir, env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         proc.stdout = b""

@@ -97,22 +97,30 @@ static Boolean isXmlS(Char c)
   return c == 9 || c == 10 || c == 13 || c == 32;
 }
 
+// The name characters of XML 1.0 (fifth edition): a PI target outside
+// them makes the whole output ill-formed.
 static Boolean isXmlNameStartChar(Char c)
 {
-  return c == ':' || c == '_' || c == '-' || c == '.'
-         || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c > 169;
+  if (c < 128)
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6)
+         || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+         || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+         || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+         || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+         || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 static Boolean isXmlNameChar(Char c)
 {
-  return isXmlNameStartChar(c) || (c >= '0' && c <= '9');
+  return isXmlNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9')
+         || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 // Whether "&" followed by `c` starts a reference in XML.
 static bool startsXmlReference(Char c)
 {
-  return c == '#' || c == ':' || c == '_' || (c >= 'A' && c <= 'Z')
-         || (c >= 'a' && c <= 'z') || c >= 0xC0;
+  return c == '#' || isXmlNameStartChar(c);
 }
 
 static Boolean startsWithXmlName(const Char *s, size_t n)
@@ -810,15 +818,20 @@ void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
       os() << "<!--";
       started = 1;
     }
+    // XML allows no "--" inside a comment: where two hyphens would meet
+    // (across joined comments, or with a comment delimiter other than
+    // "--"), a space goes between them.
     const Char *p = iter.charsPointer();
-    size_t n = iter.charsLength();
-    if (n == 0)
-      continue;
-    // XML allows no "--" inside a comment.
-    if (last == '-' && p[0] == '-')
-      os() << " ";
-    outputRaw(p, n);
-    last = p[n - 1];
+    const Char *end = p + iter.charsLength();
+    const Char *run = p;
+    for (; p < end; last = *p++) {
+      if (*p == '-' && last == '-') {
+        outputRaw(run, p - run);
+        os() << " ";
+        run = p;
+      }
+    }
+    outputRaw(run, end - run);
   }
   if (started) {
     if (last == '-')
