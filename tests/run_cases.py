@@ -17,8 +17,9 @@ Keys (before the first section):
   status:    the expected exit status (default 0)
   env:       NAME=VALUE pairs added to the environment
   setup:     a shell command run in the case's directory before trexl
-  xml:       wellformed (default when the status is 0), dtd (also load the
-             DTD and its side files), or none
+  xml:       dtd (default when the status is 0: well-formed, with the DTD
+             and its side files loaded), wellformed (without loading the
+             DTD), or none
   roundtrip: extra arguments; the output of a second run with them, read
              with its DTD and entities expanded, must equal the first one's
   stdout:    closed or full: start trexl with standard output closed, or
@@ -189,7 +190,7 @@ def check_case(trexl, case, keep):
             if path not in after:
                 problems.append("input file removed: %s" % path)
 
-        xml_mode = case.keys.get("xml", "wellformed" if status == 0 else "none")
+        xml_mode = case.keys.get("xml", "dtd" if status == 0 else "none")
         if xml_mode != "none" and proc.stdout:
             doc = os.path.join(work, ".stdout.xml")
             with open(doc, "wb") as f:

@@ -1061,15 +1061,17 @@ void XmlOutputEventHandler::openEntityFile(const ExternalEntity &entity,
   }
   maybeCreateDirectories(dirs);
   convertSuffix(filePath);
-  // The declaration names the unnumbered path; a double quote in it would
-  // end the system literal.
+  // The declaration names the unnumbered path, relative to the side file
+  // that holds it (XML resolves it from there); a double quote in it
+  // would end the system literal.
   StringC filePathStrC(pathToStringC(filePath));
+  StringC declPath(pathToStringC("./" + filePath.substr(strlen(outputDir_) + 1)));
   *extEnts_ << "<!ENTITY " << entity.name() << " SYSTEM \"";
-  for (size_t i = 0; i < filePathStrC.size(); i++) {
-    if (filePathStrC[i] == '"')
+  for (size_t i = 0; i < declPath.size(); i++) {
+    if (declPath[i] == '"')
       *extEnts_ << "%22";
     else
-      extEnts_->put(filePathStrC[i]);
+      extEnts_->put(declPath[i]);
   }
   *extEnts_ << "\">\n";
   extEnts_->flush();
