@@ -1267,11 +1267,15 @@ int XmlOutputEventHandler::fsiToUrl(const StringC &fsi, StringC &url)
     }
     return 1;
   }
+  // Only to learn where the object is: a notation's program or a data
+  // file still to come is no error of the document, so the entity
+  // manager's complaints about it are not passed on.
+  NullMessenger quiet;
   Owner<InputSource> in(entityManager_->open(fsi, *systemCharset_,
-                                             InputSourceOrigin::make(), 0, *app_));
+                                             InputSourceOrigin::make(), 0, quiet));
   if (!in)
     return 0;
-  Xchar c = in->get(*app_);
+  Xchar c = in->get(quiet);
   StorageObjectLocation soLoc;
   if (c == InputSource::eE && in->accessError()) {
     if (parsedBuf[0].baseId.size() > 0)
