@@ -29,7 +29,8 @@ Sections:
   --- stdout           the exact standard output
   --- stderr           the exact standard error
   --- expect PATH      a file trexl must write, with these exact bytes
-  --- expect-dtd PATH  the same, and the file must read as an external DTD subset
+  --- expect-dtd PATH  the same, and the file must read as an external DTD
+                       subset (checked for every side file of a successful run)
   --- unchanged PATH   an input file that must be left exactly as it was
   --- absent PATH      (no body) a path that must not exist afterwards
 Every file that trexl writes must be named by an expect section. In the
@@ -200,7 +201,7 @@ def check_case(trexl, case, keep):
             if rc != 0:
                 problems.append("standard output is not well-formed XML:\n" + err)
         for kind, path, body in case.sections:
-            if kind == "expect-dtd":
+            if kind == "expect-dtd" or (kind == "expect" and status == 0 and ".dtf" in path):
                 wrapper = os.path.join(work, ".dtd-check.xml")
                 with open(wrapper, "w") as f:
                     f.write('<!DOCTYPE x SYSTEM "%s"><x/>\n' % path)
