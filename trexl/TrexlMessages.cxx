@@ -18,6 +18,8 @@ const MessageType1 TrexlMessages::info3(
   MessageType::info, &appModule, 4,
   "output. %1 will warn about SGML constructs which have no XML equivalent.");
 const MessageFragment TrexlMessages::option(&appModule, 5, "OPTION");
+const MessageType1 TrexlMessages::programVersion(
+  MessageType::info, &appModule, 6, "trexl version %1");
 
 #ifdef SP_NAMESPACE
 }

@@ -16,6 +16,7 @@ struct TrexlMessages {
   static const MessageType1 info2;
   static const MessageType1 info3;
   static const MessageFragment option;
+  static const MessageType1 programVersion;
 };
 
 #ifdef SP_NAMESPACE

@@ -379,9 +379,10 @@ void XmlOutputEventHandler::message(MessageEvent *event)
   app_->dispatchMessage(event->message());
   // The usual first sign of a missing catalog; what follows it is a flood
   // of undefined elements.
+  static const char dtdNotFound[] = "cannot generate system identifier for public text";
   const MessageType *type = event->message().type;
   if (!dtdHintGiven_ && type && type->module() == &libModule && type->text()
-      && strncmp(type->text(), "cannot generate system identifier for public text", 50) == 0) {
+      && strncmp(type->text(), dtdNotFound, sizeof(dtdNotFound) - 1) == 0) {
     dtdHintGiven_ = 1;
     app_->message(XmlOutputMessages::dtdNotFoundHint);
   }

@@ -58,9 +58,9 @@ const MessageType1 XmlOutputMessages::subdocNestingTooDeep(
   "subdocument entity %1 nested too deeply (does it refer to itself?)");
 const MessageType0 XmlOutputMessages::dtdNotFoundHint(
   MessageType::info, &appModule, 119,
-  "the document type definition was not found: name a catalog with -c FILE "
-  "or the SGML_CATALOG_FILES environment variable, or a directory to "
-  "search with -D DIR");
+  "public identifiers are found through catalogs: name one with -c CATALOG "
+  "or the SGML_CATALOG_FILES environment variable, or a directory to search "
+  "with -D DIRECTORY");
 
 #ifdef SP_NAMESPACE
 }

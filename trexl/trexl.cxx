@@ -41,7 +41,7 @@ static const struct {
 
 TrexlApp::TrexlApp()
 : ParserApp("unicode"), outputDir_(0), dtdLoc_(0), stdOutBytes_(0),
-  optionError_(0)
+  optionError_(0), versionShown_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
@@ -93,6 +93,11 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     optionError_ = 1;
     break;
   }
+  case 'v':
+    message(TrexlMessages::programVersion, StringMessageArg(convertInput(TREXL_VERSION)));
+    ParserApp::processOption(opt, arg);
+    versionShown_ = 1;
+    break;
   case AppChar(-1):
     ParserApp::processOption('x', arg);
     break;
@@ -112,6 +117,13 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     ParserApp::processOption(opt, arg);
     break;
   }
+}
+
+int TrexlApp::processArguments(int argc, AppChar **files)
+{
+  if (argc == 0 && versionShown_)
+    return 0;
+  return ParserApp::processArguments(argc, files);
 }
 
 int TrexlApp::processSysid(const StringC &sysid)

@@ -18,6 +18,8 @@ public:
   // Asks the parser for what the flags need, then parses and converts.
   int processSysid(const StringC &);
   ErrorCountEventHandler *makeEventHandler();
+  // With -v and no document, the versions are all there is to do.
+  int processArguments(int argc, AppChar **files);
   const XmlOutputEventHandler::Options &outputOptions() const { return outputOptions_; }
 private:
   XmlOutputEventHandler::Options outputOptions_;
@@ -26,6 +28,7 @@ private:
   const char *dtdLoc_;
   OutputByteStream *stdOutBytes_;
   Boolean optionError_;
+  Boolean versionShown_;
 };
 
 #ifdef SP_NAMESPACE
