@@ -251,7 +251,7 @@ def encode_body(data):
     text = data.decode("utf-8", "backslashreplace")
     text = re.sub(r"\\x([0-9a-f]{2})", lambda m: "<x%s>" % m.group(1).upper(), text)
     text = text.replace("\r", "<CR>")
-    if text.endswith("\n"):
+    if text.endswith("\n") and not text.endswith("\n\n"):
         return text[:-1]
     return text + "\n<NOEOL>"
 
