@@ -1,0 +1,32 @@
+# bash completion for trexl
+_trexl()
+{
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  local keywords="nl-in-tag id notation ndata cdata comment lower pi-escape empty
+    attlist report-entities report-input-sources expand-external expand-internal
+    internal-decl external-decl sdata-as-pis preserve-case overwrite write-outside-outdir"
+  case $prev in
+    -x|--xml-output-option)
+      local all k
+      for k in $keywords; do all="$all $k no-$k"; done
+      COMPREPLY=($(compgen -W "$all" -- "$cur"))
+      return ;;
+    -d|--entity_output_location|-D|--directory)
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return ;;
+    -l|--dtd_location|-c|--catalog|-f|--error-file)
+      COMPREPLY=($(compgen -f -- "$cur"))
+      return ;;
+    -b|--encoding)
+      COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 UTF-16 US-ASCII" -- "$cur"))
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "-x -d -l -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
+  else
+    COMPREPLY=($(compgen -f -- "$cur"))
+  fi
+}
+complete -o filenames -F _trexl trexl
