@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "XmlChars.h"
 #include "XmlOutputMessages.h"
 #include "MessageArg.h"
 
@@ -62,6 +63,93 @@ void CheckedOutputByteStream::fail(int err)
   mgr_->message(XmlOutputMessages::cannotWriteOutput, StringMessageArg(name_),
                 StringMessageArg(reason));
   exit(1);
+}
+
+Utf8OutputCharStream::Utf8OutputCharStream(OutputByteStream *bytes, bool records)
+: byteStream_(bytes), records_(records)
+{
+  ptr_ = buf_;
+  end_ = buf_ + bufSize;
+}
+
+Utf8OutputCharStream::~Utf8OutputCharStream()
+{
+  flush();
+}
+
+void Utf8OutputCharStream::flush()
+{
+  encode(buf_, ptr_, 0);
+  ptr_ = buf_;
+  byteStream_->flush();
+}
+
+void Utf8OutputCharStream::flushBuf(Char c)
+{
+  encode(buf_, ptr_, 0);
+  ptr_ = buf_;
+  *ptr_++ = c;
+}
+
+size_t Utf8OutputCharStream::writeOrdinary(const Char *s, size_t n, unsigned mask)
+{
+  if (ptr_ != buf_) {
+    encode(buf_, ptr_, 0);
+    ptr_ = buf_;
+  }
+  return encode(s, s + n, mask) - s;
+}
+
+// Encodes from `p` up to `end` or the first character that is not
+// ordinary under `mask`, and returns where it stopped. With a mask of 0
+// everything is ordinary here: the buffer holds what was put on purpose.
+const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigned mask)
+{
+  // One test on the common path: an ASCII character that needs nothing.
+  const unsigned stopMask = mask | (records_ ? unsigned(recordChar) : 0u);
+  while (p < end) {
+    // Encode as many characters as surely fit, four bytes each at most.
+    size_t room = byteStream_->getBufferSize() / 4;
+    if (room == 0) {
+      byteStream_->flush();
+      room = byteStream_->getBufferSize() / 4;
+    }
+    const Char *stop = size_t(end - p) < room ? end : p + room;
+    char *const start = byteStream_->getBufferPtr();
+    char *out = start;
+    for (; p < stop; p++) {
+      const Char c = *p;
+      if (c < 0x80) {
+        if (!(xmlAsciiClasses.of[c] & stopMask))
+          *out++ = char(c);
+        else if (xmlAsciiClasses.of[c] & mask)
+          break;
+        else if (c == 13)
+          *out++ = '\n';
+      }
+      else if (mask && isNonXmlAbove127(c))
+        break;
+      else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+      }
+      else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+      }
+      else {
+        *out++ = char(0xF0 | ((c >> 18) & 0x07));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+      }
+    }
+    byteStream_->usedBuffer(out - start);
+    if (p < stop)
+      break;
+  }
+  return p;
 }
 
 #ifdef SP_NAMESPACE

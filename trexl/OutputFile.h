@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "OutputByteStream.h"
+#include "OutputCharStream.h"
 #include "Message.h"
 #include "StringC.h"
 
@@ -37,13 +38,44 @@ private:
   Messenger *mgr_;
 };
 
-// A byte stream that discards everything written to it.
+// A character stream that encodes UTF-8 straight into the buffer of a
+// byte stream, for the outputs in the default encoding: one pass instead
+// of the library's record stream, encoder stream and encoder. With
+// `records`, a record end (13) becomes a line feed and a line feed of its
+// own (10) is dropped, as the library's record stream does. UTF-8 carries
+// every code point, so there is no escaper. The byte stream, which must
+// have a buffer after a flush, is not owned.
+class Utf8OutputCharStream : public OutputCharStream {
+public:
+  Utf8OutputCharStream(OutputByteStream *bytes, bool records);
+  ~Utf8OutputCharStream();
+  void flush();
+  // Writes the leading characters of `s` that are ordinary under `mask`
+  // (see XmlChars.h; with 0, all but those XML cannot hold), without going
+  // through the character buffer. Returns how many it wrote.
+  size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
+private:
+  Utf8OutputCharStream(const Utf8OutputCharStream &); // undefined
+  void operator=(const Utf8OutputCharStream &);       // undefined
+  void flushBuf(Char);
+  const Char *encode(const Char *p, const Char *end, unsigned mask);
+  enum { bufSize = 1024 };
+  Char buf_[bufSize];
+  OutputByteStream *byteStream_;
+  bool records_;
+};
+
+// A byte stream that discards everything written to it. It has a buffer,
+// so that encoders can write into it as into any other.
 class NullOutputByteStream : public OutputByteStream {
 public:
-  NullOutputByteStream() { }
+  NullOutputByteStream() { reset(); }
   ~NullOutputByteStream() { }
-  void flush() { }
-  void flushBuf(char) { }
+  void flush() { reset(); }
+  void flushBuf(char) { reset(); }
+private:
+  void reset() { ptr_ = buf_; end_ = buf_ + sizeof(buf_); }
+  char buf_[256];
 };
 
 #ifdef SP_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 #include "Paths.h"
+#include "XmlChars.h"
 #include "XmlOutputMessages.h"
 
 #include "Attribute.h"
@@ -33,57 +34,13 @@ namespace SP_NAMESPACE {
 #endif
 
 static const Char RE = 13;
+// How much character data is gathered before it is written.
+static const size_t pendingTextLimit = 8192;
 static const Char LF = 10;
 
 // Deeper than any real document nests subdocuments; stops a subdocument
 // that refers to itself before the stack runs out.
 static const unsigned maxSubdocDepth = 64;
-
-// What a character needs in the contexts that outputEscaped() serves; a
-// context's mask selects the classes it escapes.
-enum {
-  escMarkup = 01,   // & < > as entity references
-  escQuot = 02,     // " as &quot;
-  escApos = 04,     // ' as &apos;
-  escWhite = 010,   // tab, line feed, carriage return as character references
-  escPercent = 020, // % as &#37; (starts a parameter entity in a DTD)
-  escLf = 040,      // line feed as &#10; (the record stream drops it)
-  escInvalid = 0100, // characters XML 1.0 cannot hold: omitted
-  escBareAmp = 0200, // & as &amp; only where it starts no reference
-  escAposRef = 0400  // ' as &#39; (inside an apostrophe-delimited entity value)
-};
-
-static unsigned short asciiClass[128];
-
-static bool initAsciiClass()
-{
-  for (int c = 0; c < 32; c++)
-    asciiClass[c] = escInvalid;
-  asciiClass[9] = escWhite;
-  asciiClass[10] = escWhite | escLf;
-  asciiClass[13] = escWhite;
-  asciiClass['&'] = escMarkup | escBareAmp;
-  asciiClass['<'] = escMarkup;
-  asciiClass['>'] = escMarkup;
-  asciiClass['"'] = escQuot;
-  asciiClass['\''] = escApos | escAposRef;
-  asciiClass['%'] = escPercent;
-  return true;
-}
-
-static const bool asciiClassReady = initAsciiClass();
-
-// Characters above ASCII that XML 1.0 excludes: surrogates, U+FFFE,
-// U+FFFF and everything beyond U+10FFFF.
-static inline bool isNonXmlAbove127(Char c)
-{
-  return c >= 0xD800 && (c <= 0xDFFF || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF);
-}
-
-static inline bool isNonXmlChar(Char c)
-{
-  return c < 128 ? (asciiClass[c] & escInvalid) != 0 : isNonXmlAbove127(c);
-}
 
 // The escaper of every encoding stream: a character that the output
 // encoding cannot carry becomes a character reference.
@@ -225,6 +182,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   extEntFile_(0), intEntFile_(0), outputDir_(outputDir), dtdLoc_(dtdLoc),
   inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
   options_(options), namecaseGeneral_(0), stdOut_(os),
+  fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),
   encodingName_(encodingName), probe_(0), capture_(0), elementDepth_(0),
   subdocDepth_(0), eventLoc_(0), omittedCharReported_(0), dtdHintGiven_(0)
 {
@@ -251,6 +209,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
 
 XmlOutputEventHandler::~XmlOutputEventHandler()
 {
+  os();
   // A parse cut short can leave preserved entities open.
   while (!outputStack_.empty())
     delete popOutput();
@@ -307,6 +266,8 @@ OutputByteStream *XmlOutputEventHandler::openOutputFile(std::string &path)
 
 OutputCharStream *XmlOutputEventHandler::makeStream(OutputByteStream *bytes)
 {
+  if (encodingName_.size() == 0)
+    return new Utf8OutputCharStream(bytes, false);
   OutputCharStream *s = new EncodeOutputCharStream(bytes, app_->outputCodingSystem());
   s->setEscaper(escape);
   return s;
@@ -330,18 +291,34 @@ void XmlOutputEventHandler::fatal(const MessageType1 &msg, const StringC &arg,
   fatal(msg, arg);
 }
 
+void XmlOutputEventHandler::setOutput(OutputCharStream *target)
+{
+  if (pendingText_.size() > 0)
+    flushPendingText();
+  os_ = target;
+  fastOs_ = dynamic_cast<Utf8OutputCharStream *>(target);
+}
+
 void XmlOutputEventHandler::pushOutput(OutputCharStream *target)
 {
   outputStack_.insert(os_);
-  os_ = target;
+  setOutput(target);
 }
 
 OutputCharStream *XmlOutputEventHandler::popOutput()
 {
-  OutputCharStream *target = os_;
+  OutputCharStream *target = &os();
   target->flush();
-  os_ = outputStack_.get();
+  setOutput(outputStack_.get());
   return target;
+}
+
+void XmlOutputEventHandler::writeRun(const Char *s, size_t n)
+{
+  if (fastOs_)
+    fastOs_->writeOrdinary(s, n, 0);
+  else
+    os_->write(s, n);
 }
 
 // Starts an entry in "intEntities.dtf" when `name` is met for the first
@@ -430,9 +407,23 @@ void XmlOutputEventHandler::data(DataEvent *event)
   }
   else if (useCdata_)
     outputCdata(event->data(), event->dataLength());
-  else
-    outputData(event->data(), event->dataLength(), 0, 0);
+  else {
+    if (pendingText_.size() == 0)
+      pendingLoc_ = event->location();
+    pendingText_.append(event->data(), event->dataLength());
+    if (pendingText_.size() >= pendingTextLimit)
+      flushPendingText();
+  }
   delete event;
+}
+
+void XmlOutputEventHandler::flushPendingText()
+{
+  // Swapped out first: writing it goes through os() again.
+  pendingText_.swap(flushingText_);
+  eventLoc_ = &pendingLoc_;
+  outputData(flushingText_.data(), flushingText_.size(), 0, 0);
+  flushingText_.resize(0);
 }
 
 void XmlOutputEventHandler::outputData(const Char *s, size_t n, Boolean inLit,
@@ -460,47 +451,58 @@ void XmlOutputEventHandler::outputRaw(const Char *s, size_t n)
 // that `mask` selects are looked at one by one.
 void XmlOutputEventHandler::outputEscaped(const Char *s, size_t n, unsigned mask)
 {
+  os();
   const Char *end = s + n;
-  const Char *run = s;
   for (const Char *p = s; p < end; p++) {
-    Char c = *p;
-    if (c < 128 ? !(asciiClass[c] & mask) : !isNonXmlAbove127(c))
-      continue;
-    if (p > run)
-      os_->write(run, p - run);
-    run = p + 1;
-    switch (c) {
-    case '&':
-      if ((mask & escMarkup) || p + 1 == end || !startsXmlReference(p[1]))
-        os() << "&amp;";
-      else
-        os().put(c);
-      break;
-    case '<':
-      os() << "&lt;";
-      break;
-    case '>':
-      os() << "&gt;";
-      break;
-    case '"':
-      os() << "&quot;";
-      break;
-    case '\'':
-      os() << ((mask & escApos) ? "&apos;" : "&#39;");
-      break;
-    case '%':
-    case 9:
-    case 10:
-    case 13:
-      outputCharRef(c);
-      break;
-    default:
-      noteOmittedChar(c);
-      break;
-    }
+    p += fastOs_ ? fastOs_->writeOrdinary(p, end - p, mask)
+                 : writeOrdinary(p, end - p, mask);
+    if (p < end)
+      outputSpecial(p, end, mask);
   }
-  if (end > run)
-    os_->write(run, end - run);
+}
+
+size_t XmlOutputEventHandler::writeOrdinary(const Char *s, size_t n, unsigned mask)
+{
+  size_t k = 0;
+  while (k < n && isOrdinary(s[k], mask))
+    k++;
+  if (k > 0)
+    os_->write(s, k);
+  return k;
+}
+
+// The character at `p`, which `mask` asks to escape or leave out.
+void XmlOutputEventHandler::outputSpecial(const Char *p, const Char *end, unsigned mask)
+{
+  switch (*p) {
+  case '&':
+    if ((mask & escMarkup) || p + 1 == end || !startsXmlReference(p[1]))
+      os() << "&amp;";
+    else
+      os().put(*p);
+    break;
+  case '<':
+    os() << "&lt;";
+    break;
+  case '>':
+    os() << "&gt;";
+    break;
+  case '"':
+    os() << "&quot;";
+    break;
+  case '\'':
+    os() << ((mask & escApos) ? "&apos;" : "&#39;");
+    break;
+  case '%':
+  case 9:
+  case 10:
+  case 13:
+    outputCharRef(*p);
+    break;
+  default:
+    noteOmittedChar(*p);
+    break;
+  }
 }
 
 void XmlOutputEventHandler::outputCharRef(Char c)
@@ -525,6 +527,7 @@ Boolean XmlOutputEventHandler::encodable(Char c)
 
 void XmlOutputEventHandler::outputCdata(const Char *s, size_t n)
 {
+  os();
   if (!inCdata_) {
     os() << "<![CDATA[";
     inCdata_ = 1;
@@ -540,7 +543,7 @@ void XmlOutputEventHandler::outputCdata(const Char *s, size_t n)
     }
     if (c == '>') {
       if (nCdataEndMatched_ == 2) {
-        os_->write(run, p - run);
+        writeRun(run, p - run);
         os() << "]]><![CDATA[";
         run = p;
       }
@@ -554,7 +557,7 @@ void XmlOutputEventHandler::outputCdata(const Char *s, size_t n)
     bool needsRef = !invalid && ((c == LF && os_ == stdOut_) || !encodable(c));
     if (!invalid && !needsRef)
       continue;
-    os_->write(run, p - run);
+    writeRun(run, p - run);
     run = p + 1;
     if (invalid)
       noteOmittedChar(c);
@@ -565,7 +568,7 @@ void XmlOutputEventHandler::outputCdata(const Char *s, size_t n)
     }
   }
   if (end > run)
-    os_->write(run, end - run);
+    writeRun(run, end - run);
 }
 
 void XmlOutputEventHandler::closeCdataSection()
@@ -1144,6 +1147,7 @@ void XmlOutputEventHandler::closeInternalEntity(const InternalEntity &entity,
   }
   CaptureStream *capture = capture_;
   StringC text;
+  os().flush();
   capture->extractString(text);
   Boolean balanced = capture->minDepth_ >= capture->baseDepth_
                      && elementDepth_ == capture->baseDepth_;

@@ -24,6 +24,7 @@ namespace SP_NAMESPACE {
 #endif
 
 class CaptureStream;
+class Utf8OutputCharStream;
 class EncodabilityProbe;
 
 class XmlOutputEventHandler : public ErrorCountEventHandler {
@@ -82,8 +83,14 @@ public:
   void inputClosed(InputSource *in);
   void inputOpened(InputSource *in);
 
-  // The current output stream.
-  OutputCharStream &os() { return *os_; }
+  // The current output stream, with the character data that is still
+  // pending written to it.
+  OutputCharStream &os()
+  {
+    if (pendingText_.size() > 0)
+      flushPendingText();
+    return *os_;
+  }
 
   // Gives `name` the suffix ".xml": ".sgm" and ".sgml" after the last '.'
   // are replaced, ".xml" is kept, anything else gets ".xml" appended.
@@ -114,11 +121,16 @@ private:
   void operator=(const XmlOutputEventHandler &);        // undefined
 
   void outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit);
+  void flushPendingText();
   void outputCdata(const Char *s, size_t n);
   void closeCdataSection();
   void outputRaw(const Char *s, size_t n);
   void outputEscaped(const Char *s, size_t n, unsigned mask);
+  size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
+  void outputSpecial(const Char *p, const Char *end, unsigned mask);
   void outputCharRef(Char c);
+  void writeRun(const Char *s, size_t n);
+  void setOutput(OutputCharStream *target);
   void noteOmittedChar(Char c);
   void outputAttribute(const AttributeList &attributes, size_t i);
   void outputSdataInAttribute(const Char *p, size_t length, const Location &loc);
@@ -182,12 +194,14 @@ private:
   NamedTable<Named> entTable_;
 
   // Beyond the classic state: the standard-output stream (line feeds and
-  // the end of output are handled there), the output encoding, the
+  // the end of output are handled there), os_ when it is a UTF-8 stream
+  // that takes runs of text directly, the output encoding, the
   // innermost capture of a preserved internal entity, the element depth
   // that captures are balanced against, the nesting of subdocuments, and
   // the location of the event being written (for the omitted-character
   // warning, given once per run).
   OutputCharStream *stdOut_;
+  Utf8OutputCharStream *fastOs_;
   StringC encodingName_;
   EncodabilityProbe *probe_;
   CaptureStream *capture_;
@@ -195,6 +209,13 @@ private:
   unsigned subdocDepth_;
   const Location *eventLoc_;
   Boolean omittedCharReported_;
+  // Character data comes in many small events (a word each); content text
+  // is gathered here and escaped and written in one pass before anything
+  // else is written or the output changes. The location is that of the
+  // first event gathered.
+  StringC pendingText_;
+  StringC flushingText_;
+  Location pendingLoc_;
   Boolean dtdHintGiven_;
 };
 

@@ -149,9 +149,12 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
   // the run with an error, not vanish.
   stdOutBytes_ = new CheckedOutputByteStream(1, convertInput("standard output"),
                                              this, false);
-  OutputCharStream *os
-    = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
-                                                            outputCodingSystem()));
+  OutputCharStream *os;
+  if (encodingName_.size() == 0)
+    os = new Utf8OutputCharStream(stdOutBytes_, true);
+  else
+    os = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
+                                                               outputCodingSystem()));
   return new XmlOutputEventHandler(outputOptions_, os, encodingName_, outputDir_,
                                    dtdLoc_, entityManager(), systemCharset(), this);
 }

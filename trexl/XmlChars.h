@@ -1,0 +1,70 @@
+// Character classes of XML text: which characters each writing context
+// must escape or leave out. Shared by the handler and its UTF-8 stream.
+#ifndef XmlChars_INCLUDED
+#define XmlChars_INCLUDED 1
+
+#include "config.h"
+#include "types.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+// What a character needs in the contexts that the handler writes; a
+// context's mask selects the classes it escapes.
+enum {
+  escMarkup = 01,    // & < > as entity references
+  escQuot = 02,      // " as &quot;
+  escApos = 04,      // ' as &apos;
+  escWhite = 010,    // tab, line feed, carriage return as character references
+  escPercent = 020,  // % as &#37; (starts a parameter entity in a DTD)
+  escLf = 040,       // line feed as &#10; (the record stream drops it)
+  escInvalid = 0100, // characters XML 1.0 cannot hold: omitted
+  escBareAmp = 0200, // & as &amp; only where it starts no reference
+  escAposRef = 0400,  // ' as &#39; (inside an apostrophe-delimited entity value)
+  recordChar = 01000  // record end or line feed: translated by a record stream
+};
+
+struct XmlAsciiClasses {
+  unsigned short of[128];
+  constexpr XmlAsciiClasses() : of()
+  {
+    for (int c = 0; c < 32; c++)
+      of[c] = escInvalid;
+    of[9] = escWhite;
+    of[10] = escWhite | escLf | recordChar;
+    of[13] = escWhite | recordChar;
+    of['&'] = escMarkup | escBareAmp;
+    of['<'] = escMarkup;
+    of['>'] = escMarkup;
+    of['"'] = escQuot;
+    of['\''] = escApos | escAposRef;
+    of['%'] = escPercent;
+  }
+};
+
+inline constexpr XmlAsciiClasses xmlAsciiClasses;
+
+// Characters above ASCII that XML 1.0 excludes: surrogates, U+FFFE,
+// U+FFFF and everything beyond U+10FFFF.
+inline bool isNonXmlAbove127(Char c)
+{
+  return c >= 0xD800 && (c <= 0xDFFF || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF);
+}
+
+inline bool isNonXmlChar(Char c)
+{
+  return c < 128 ? (xmlAsciiClasses.of[c] & escInvalid) != 0 : isNonXmlAbove127(c);
+}
+
+// Whether `c` is written as it stands in a context that escapes `mask`.
+inline bool isOrdinary(Char c, unsigned mask)
+{
+  return c < 128 ? !(xmlAsciiClasses.of[c] & mask) : !isNonXmlAbove127(c);
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not XmlChars_INCLUDED */
