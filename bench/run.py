@@ -20,15 +20,15 @@ PRESERVE = ["-x", "no-expand-external", "-x", "no-expand-internal", "-x", "comme
 
 
 def run(argv, cwd):
-    """Wall seconds and peak resident KiB of one run."""
+    """Wall seconds and peak resident KiB of one run. GNU time measures the
+    memory: a child forked from Python would count Python's pages too."""
     start = time.perf_counter()
-    with open(os.devnull, "wb") as null:
-        proc = subprocess.Popen(argv, cwd=cwd, stdout=null, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     elapsed = time.perf_counter() - start
-    if os.WEXITSTATUS(status) != 0:
-        sys.exit("%s failed:\n%s" % (" ".join(argv), proc.stderr.read().decode()))
-    return elapsed, usage.ru_maxrss
+    if proc.returncode != 0:
+        sys.exit("%s failed:\n%s" % (" ".join(argv), proc.stderr))
+    return elapsed, int(proc.stderr.strip().splitlines()[-1])
 
 
 def instructions(argv, cwd):

@@ -9,7 +9,7 @@ SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 need=
-for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3; do
+for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3 valgrind time; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then
