@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "Fatal.h"
 #include "XmlChars.h"
 #include "XmlOutputMessages.h"
 #include "MessageArg.h"
@@ -62,7 +63,7 @@ void CheckedOutputByteStream::fail(int err)
     reason += Char((unsigned char)*p);
   mgr_->message(XmlOutputMessages::cannotWriteOutput, StringMessageArg(name_),
                 StringMessageArg(reason));
-  exit(1);
+  trexl::fatalExit();
 }
 
 Utf8OutputCharStream::Utf8OutputCharStream(OutputByteStream *bytes, bool records)

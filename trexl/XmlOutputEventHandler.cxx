@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 #include "Paths.h"
+#include "Fatal.h"
 #include "XmlChars.h"
 #include "XmlOutputMessages.h"
 
@@ -281,7 +282,7 @@ StringC XmlOutputEventHandler::pathToStringC(const std::string &path)
 void XmlOutputEventHandler::fatal(const MessageType1 &msg, const StringC &arg)
 {
   app_->message(msg, StringMessageArg(arg));
-  exit(1);
+  trexl::fatalExit();
 }
 
 void XmlOutputEventHandler::fatal(const MessageType1 &msg, const StringC &arg,
@@ -1061,7 +1062,7 @@ void XmlOutputEventHandler::openEntityFile(const ExternalEntity &entity,
     app_->message(XmlOutputMessages::pathOutsideOutputDirectory,
                   StringMessageArg(systemId));
     if (!options_.writeOutsideOutDir)
-      exit(1);
+      trexl::fatalExit();
   }
   maybeCreateDirectories(dirs);
   convertSuffix(filePath);

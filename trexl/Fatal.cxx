@@ -1,0 +1,12 @@
+#include "Fatal.h"
+
+#include <cstdlib>
+
+namespace trexl {
+
+void fatalExit()
+{
+  exit(1);
+}
+
+} // namespace trexl
