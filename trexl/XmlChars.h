@@ -34,12 +34,12 @@ struct XmlAsciiClasses {
     of[9] = escWhite;
     of[10] = escWhite | escLf | recordChar;
     of[13] = escWhite | recordChar;
-    of['&'] = escMarkup | escBareAmp;
-    of['<'] = escMarkup;
-    of['>'] = escMarkup;
-    of['"'] = escQuot;
-    of['\''] = escApos | escAposRef;
-    of['%'] = escPercent;
+    of[int('&')] = escMarkup | escBareAmp;
+    of[int('<')] = escMarkup;
+    of[int('>')] = escMarkup;
+    of[int('"')] = escQuot;
+    of[int('\'')] = escApos | escAposRef;
+    of[int('%')] = escPercent;
   }
 };
 

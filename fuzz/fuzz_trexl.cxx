@@ -1,0 +1,88 @@
+// libFuzzer harness: each input is one SGML document, converted by the
+// whole program in a directory of its own. The first byte picks the flag
+// set, so that the preserving mode is fuzzed as well as the default one.
+#include "Fatal.h"
+#include "trexl.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A fatal condition ends the conversion of this input, not the fuzzer.
+struct FatalExit { };
+
+const std::vector<std::vector<const char *>> flagSets = {
+  { },
+  { "-x", "no-expand-external", "-x", "no-expand-internal", "-d", "out" },
+  { "-x", "no-expand-internal", "-x", "sdata-as-pis", "-x", "cdata", "-x", "comment" },
+  { "-x", "lower", "-x", "empty", "-x", "preserve-case", "-x", "attlist", "-x", "id",
+    "-x", "notation", "-x", "ndata" },
+  { "-x", "no-expand-external", "-x", "report-input-sources", "-x", "no-overwrite",
+    "-b", "ISO-8859-1" },
+};
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+  return remove(path);
+}
+
+} // namespace
+
+namespace trexl {
+
+void fatalExit()
+{
+  throw FatalExit();
+}
+
+} // namespace trexl
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+  // The converted document is not wanted.
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  if (size == 0)
+    return 0;
+  const std::vector<const char *> &flags = flagSets[data[0] % flagSets.size()];
+  char dirTemplate[] = "/tmp/trexl-fuzz-XXXXXX";
+  if (!mkdtemp(dirTemplate))
+    abort();
+  std::string dir(dirTemplate);
+  FILE *doc = fopen((dir + "/doc.sgm").c_str(), "wb");
+  fwrite(data + 1, 1, size - 1, doc);
+  fclose(doc);
+  char *cwd = getcwd(0, 0);
+  if (chdir(dir.c_str()) != 0)
+    abort();
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>("trexl"));
+  for (const char *flag : flags)
+    argv.push_back(const_cast<char *>(flag));
+  argv.push_back(const_cast<char *>("doc.sgm"));
+  argv.push_back(0);
+  try {
+    OpenSP::TrexlApp app;
+    app.run(int(argv.size() - 1), argv.data());
+  }
+  catch (const FatalExit &) {
+  }
+  if (chdir(cwd) != 0)
+    abort();
+  free(cwd);
+  nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  return 0;
+}
