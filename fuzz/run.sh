@@ -5,14 +5,15 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREXL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_trexl >/dev/null
-corpus=build-fuzz/corpus
+build=${TREXL_FUZZ_BUILD:-build-fuzz}
+CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREXL_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_trexl >/dev/null
+corpus=$build/corpus
 python3 fuzz/make_corpus.py "$corpus"
-mkdir -p build-fuzz/findings
+mkdir -p "$build/findings"
 # Leak detection is off here: a fatal condition ends an input by unwinding
 # through the library, which leaks what the real program's exit would not.
 # The sanitizer build of the tests checks leaks with the real exit.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizer.supp \
-  build-fuzz/fuzz/fuzz_trexl -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-    -rss_limit_mb=2048 -detect_leaks=0 -close_fd_mask=2 -artifact_prefix=build-fuzz/findings/ "$corpus"
+  "$build/fuzz/fuzz_trexl" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+    -rss_limit_mb=2048 -detect_leaks=0 -close_fd_mask=2 -artifact_prefix="$build/findings/" "$corpus"

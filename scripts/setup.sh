@@ -9,7 +9,10 @@ SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 need=
-for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3 valgrind time; do
+# clang: the fuzzing harness; docbook and w3c-sgml-lib: DTDs and real
+# documents for the test against the library's own reading.
+for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3 valgrind time \
+    clang docbook w3c-sgml-lib; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then
