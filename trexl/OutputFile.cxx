@@ -6,7 +6,6 @@
 #include "MessageArg.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 

@@ -24,7 +24,6 @@
 #include "Text.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,9 +34,10 @@ namespace SP_NAMESPACE {
 #endif
 
 static const Char RE = 13;
+static const Char LF = 10;
+
 // How much character data is gathered before it is written.
 static const size_t pendingTextLimit = 8192;
-static const Char LF = 10;
 
 // Deeper than any real document nests subdocuments; stops a subdocument
 // that refers to itself before the stack runs out.
