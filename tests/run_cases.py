@@ -144,20 +144,25 @@ def show(data):
     return data.decode("utf-8", "replace").replace("\r", "<CR>")
 
 
+def prepare(case, work):
+    """Writes the case's input files into `work` and runs its setup."""
+    for kind, path, body in case.sections:
+        if kind in ("file", "unchanged"):
+            full = os.path.join(work, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(body)
+    if "setup" in case.keys:
+        subprocess.run(["bash", "-c", case.keys["setup"]], cwd=work, check=True)
+
+
 def check_case(trexl, case, keep):
     problems = []
     top = tempfile.mkdtemp(prefix="trexl-case-")
     work = os.path.join(top, "work")
     os.mkdir(work)
     try:
-        for kind, path, body in case.sections:
-            if kind in ("file", "unchanged"):
-                full = os.path.join(work, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "wb") as f:
-                    f.write(body)
-        if "setup" in case.keys:
-            subprocess.run(["bash", "-c", case.keys["setup"]], cwd=work, check=True)
+        prepare(case, work)
         before = snapshot(work)
         # argv[0] is "trexl", so that messages carry the program's own name.
         proc = run_trexl(trexl, case, work)
@@ -225,12 +230,7 @@ def check_roundtrip(trexl, case, top, expanded):
     problems = []
     work = os.path.join(top, "roundtrip")
     os.mkdir(work)
-    for kind, path, body in case.sections:
-        if kind in ("file", "unchanged"):
-            full = os.path.join(work, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "wb") as f:
-                f.write(body)
+    prepare(case, work)
     proc = run_trexl(trexl, case, work, shlex.split(case.keys["roundtrip"]))
     if proc.returncode != 0:
         return ["roundtrip run failed with %d:\n%s" % (proc.returncode, show(proc.stderr))]
@@ -259,14 +259,7 @@ def encode_body(data):
 def show_case(trexl, case):
     top = tempfile.mkdtemp(prefix="trexl-show-")
     try:
-        for kind, path, body in case.sections:
-            if kind in ("file", "unchanged"):
-                full = os.path.join(top, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "wb") as f:
-                    f.write(body)
-        if "setup" in case.keys:
-            subprocess.run(["bash", "-c", case.keys["setup"]], cwd=top, check=True)
+        prepare(case, top)
         before = snapshot(top)
         proc = run_trexl(trexl, case, top)
         after = snapshot(top)
