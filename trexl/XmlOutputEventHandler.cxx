@@ -124,18 +124,6 @@ static bool equalsAscii(const StringC &s, const char *ascii)
   return i == s.size();
 }
 
-// The text of a preserved internal entity while its input is open, with
-// the element depth its events must come back to for the text to be
-// declared as an XML entity.
-class CaptureStream : public StrOutputCharStream {
-public:
-  CaptureStream(CaptureStream *parent, unsigned long depth)
-  : parent_(parent), baseDepth_(depth), minDepth_(depth) { }
-  CaptureStream *parent_;
-  unsigned long baseDepth_;
-  unsigned long minDepth_;
-};
-
 // Tells which characters the output encoding can carry, for the places
 // where the stream's own escaper would be wrong (inside CDATA sections).
 class EncodabilityProbe : private Encoder::Handler {
@@ -184,7 +172,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
   options_(options), namecaseGeneral_(0), stdOut_(os),
   fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),
-  encodingName_(encodingName), probe_(0), capture_(0), elementDepth_(0),
+  encodingName_(encodingName), probe_(0), elementDepth_(0),
   subdocDepth_(0), eventLoc_(0), omittedCharReported_(0), dtdHintGiven_(0)
 {
   os_->setEscaper(escape);
@@ -665,14 +653,31 @@ void XmlOutputEventHandler::endElement(EndElementEvent *event)
   delete event;
 }
 
-// Keeps the balance of the innermost capture: an end tag below the depth
-// at which it began means its text cannot stand as an XML entity.
+// Keeps the balance of the innermost preserved entity: an end tag below
+// the depth at which it began means its text is not whole elements.
 void XmlOutputEventHandler::noteElementEnd()
 {
   if (elementDepth_ > 0)
     elementDepth_--;
-  if (capture_ && elementDepth_ < capture_->minDepth_)
-    capture_->minDepth_ = elementDepth_;
+  if (!spans_.empty() && elementDepth_ < spans_.back().minDepth)
+    spans_.back().minDepth = elementDepth_;
+}
+
+void XmlOutputEventHandler::beginSpan(StrOutputCharStream *capture)
+{
+  EntitySpan span = { capture, elementDepth_, elementDepth_ };
+  spans_.push_back(span);
+}
+
+// Whether the innermost preserved entity, now closing, held whole
+// elements: no end tag of an element opened before it, none left open.
+Boolean XmlOutputEventHandler::endSpan()
+{
+  EntitySpan span = spans_.back();
+  spans_.pop_back();
+  if (!spans_.empty() && span.minDepth < spans_.back().minDepth)
+    spans_.back().minDepth = span.minDepth;
+  return span.minDepth >= span.baseDepth && elementDepth_ == span.baseDepth;
 }
 
 void XmlOutputEventHandler::outputAttribute(const AttributeList &attributes,
@@ -1005,7 +1010,7 @@ void XmlOutputEventHandler::inputClosed(InputSource *in)
   const InternalEntity *internal = entity->asInternalEntity();
   if (external) {
     if (!options_.expExt)
-      closeExternalEntity();
+      closeExternalEntity(*entity);
     if (options_.reportIS)
       os() << "<?inputClosed ?>";
   }
@@ -1024,6 +1029,8 @@ void XmlOutputEventHandler::openExternalEntity(const ExternalEntity &entity,
   const StringC *systemId = entity.systemIdPointer();
   if (!systemId)
     fatal(XmlOutputMessages::missingSystemId, entity.name());
+  beginSpan(0);
+  entityFilesOpen_.push_back(firstSeen);
   if (firstSeen)
     openEntityFile(entity, *systemId);
   else {
@@ -1119,10 +1126,30 @@ Boolean XmlOutputEventHandler::placeEntityFile(const std::string &dirs)
          && trexl::pathWithin(linkedDirs, linkedOutputDir);
 }
 
-void XmlOutputEventHandler::closeExternalEntity()
+void XmlOutputEventHandler::closeExternalEntity(const Entity &entity)
 {
+  // A reference to text that is not whole elements cannot stand in XML;
+  // said once, at the entity's own file.
+  if (!endSpan() && entityFilesOpen_.back())
+    conversionError(XmlOutputMessages::entityNotBalanced, entity.name(),
+                    entity.defLocation());
+  entityFilesOpen_.pop_back();
   delete popOutput();
   delete outputFileStack_.get();
+}
+
+// Reports a fault of the output itself and counts it as an error of the
+// run, so that the exit status is not success.
+void XmlOutputEventHandler::conversionError(const MessageType1 &type,
+                                            const StringC &arg, const Location &loc)
+{
+  Message msg(1);
+  msg.type = &type;
+  msg.loc = loc;
+  msg.args[0] = StringMessageArg(arg).copy();
+  app_->initMessage(msg);
+  app_->dispatchMessage(msg);
+  noteMessage(msg);
 }
 
 // The events of a preserved internal entity are captured, so that what
@@ -1134,8 +1161,9 @@ void XmlOutputEventHandler::openInternalEntity()
     inCdata_ = 0;
     nCdataEndMatched_ = 0;
   }
-  capture_ = new CaptureStream(capture_, elementDepth_);
-  pushOutput(capture_);
+  StrOutputCharStream *capture = new StrOutputCharStream;
+  beginSpan(capture);
+  pushOutput(capture);
 }
 
 void XmlOutputEventHandler::closeInternalEntity(const InternalEntity &entity,
@@ -1146,15 +1174,10 @@ void XmlOutputEventHandler::closeInternalEntity(const InternalEntity &entity,
     inCdata_ = 0;
     nCdataEndMatched_ = 0;
   }
-  CaptureStream *capture = capture_;
   StringC text;
   os().flush();
-  capture->extractString(text);
-  Boolean balanced = capture->minDepth_ >= capture->baseDepth_
-                     && elementDepth_ == capture->baseDepth_;
-  capture_ = capture->parent_;
-  if (capture_ && capture->minDepth_ < capture_->minDepth_)
-    capture_->minDepth_ = capture->minDepth_;
+  spans_.back().capture->extractString(text);
+  Boolean balanced = endSpan();
   delete popOutput();
   const StringC &name = entity.name();
   if (text.size() == 0) {

@@ -18,12 +18,12 @@
 #include "Boolean.h"
 
 #include <string>
+#include <vector>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
 
-class CaptureStream;
 class Utf8OutputCharStream;
 class EncodabilityProbe;
 
@@ -152,7 +152,11 @@ private:
   // Preserved entities.
   void openExternalEntity(const ExternalEntity &entity, Boolean firstSeen);
   void openEntityFile(const ExternalEntity &entity, const StringC &systemId);
-  void closeExternalEntity();
+  void closeExternalEntity(const Entity &entity);
+  void beginSpan(StrOutputCharStream *capture);
+  Boolean endSpan();
+  void conversionError(const MessageType1 &type, const StringC &arg,
+                       const Location &loc);
   void openInternalEntity();
   void closeInternalEntity(const InternalEntity &entity, InputSource *in);
   void declareInternalEntity(const StringC &name, const StringC &text);
@@ -195,16 +199,26 @@ private:
 
   // Beyond the classic state: the standard-output stream (line feeds and
   // the end of output are handled there), os_ when it is a UTF-8 stream
-  // that takes runs of text directly, the output encoding, the
-  // innermost capture of a preserved internal entity, the element depth
-  // that captures are balanced against, the nesting of subdocuments, and
+  // that takes runs of text directly, the output encoding, the element
+  // depth that preserved entities are balanced against, the nesting of
+  // subdocuments, and
   // the location of the event being written (for the omitted-character
   // warning, given once per run).
   OutputCharStream *stdOut_;
   Utf8OutputCharStream *fastOs_;
   StringC encodingName_;
   EncodabilityProbe *probe_;
-  CaptureStream *capture_;
+  // One span for each preserved entity that is open, innermost last: the
+  // capture of an internal entity (null for an external one) and the
+  // element depths it is balanced against; and, for each open external
+  // entity, whether it is the one that writes the entity's file.
+  struct EntitySpan {
+    StrOutputCharStream *capture;
+    unsigned long baseDepth;
+    unsigned long minDepth;
+  };
+  std::vector<EntitySpan> spans_;
+  std::vector<Boolean> entityFilesOpen_;
   unsigned long elementDepth_;
   unsigned subdocDepth_;
   const Location *eventLoc_;

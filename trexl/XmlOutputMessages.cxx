@@ -62,6 +62,10 @@ const MessageType0 XmlOutputMessages::dtdNotFoundHint(
   "or the SGML_CATALOG_FILES environment variable, or a directory to search "
   "with -D DIRECTORY");
 
+const MessageType1 XmlOutputMessages::entityNotBalanced(
+  MessageType::error, &appModule, 120,
+  "preserved entity %1 does not hold whole elements, so the output is not well-formed XML");
+
 #ifdef SP_NAMESPACE
 }
 #endif

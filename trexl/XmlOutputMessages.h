@@ -30,6 +30,7 @@ struct XmlOutputMessages {
   static const MessageType2 cannotWriteOutput;           // 117
   static const MessageType1 subdocNestingTooDeep;        // 118
   static const MessageType0 dtdNotFoundHint;             // 119
+  static const MessageType1 entityNotBalanced;           // 120
 };
 
 #ifdef SP_NAMESPACE
