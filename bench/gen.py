@@ -70,10 +70,10 @@ def main():
     with open(os.path.join(out_dir, "book.dtd"), "w") as f:
         f.write(DTD)
     with open(os.path.join(out_dir, "legal.sgm"), "w") as f:
-        f.write("<para>Copyright &product;. All rights reserved.\n")
+        f.write("<para>Copyright &product;. All rights reserved.</para>\n")
     with open(os.path.join(out_dir, "boiler.sgm"), "w") as f:
         f.write("<para>This chapter is part of the &product; manual.\n"
-                "<![ CDATA [ <b>not markup</b> & not an entity ]]>\n")
+                "<![ CDATA [ <b>not markup</b> & not an entity ]]></para>\n")
     size = 0
     with open(os.path.join(out_dir, "doc.sgm"), "w") as f:
         f.write('<!DOCTYPE book SYSTEM "book.dtd">\n<book><title>The &product; Manual\n')
