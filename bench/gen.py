@@ -82,10 +82,14 @@ def main():
         while size < target:
             chapter += 1
             cid = "c%d" % chapter
-            buf = ['<!-- chapter %d -->\n<chapter id=%s%s><title>Chapter %d\n' % (
+            # The external entities stand where no element is left open, as
+            # the preserving mode needs.
+            buf = ['<!-- chapter %d -->\n<chapter id=%s%s><title>Chapter %d</title>\n' % (
                 chapter, cid, " status=draft" if chapter % 7 == 0 else "", chapter)]
             if chapter % 5 == 0:
                 buf.append("&boiler;\n")
+            if chapter % 10 == 0:
+                buf.append("&legal;\n")
             for s in range(rng.randint(1, 3)):
                 buf.append('<section id=%s.%d><title>Section %d\n' % (cid, s, s))
                 for _ in range(rng.randint(3, 8)):
@@ -96,8 +100,6 @@ def main():
                     buf.append("<screen><![ CDATA [$ run <input> & wait ]]></screen>\n")
                 if rng.random() < 0.2:
                     buf.append("<?processing-hint keep-together>\n")
-            if chapter % 10 == 0:
-                buf.append("&legal;\n")
             ids.append(cid)
             text = "".join(buf)
             f.write(text)
