@@ -1,5 +1,7 @@
 // Unit tests of the pure helpers: path text and output file naming.
+#include "OutputFile.h"
 #include "Paths.h"
+#include "XmlChars.h"
 #include "trexl.h"
 #include "XmlOutputEventHandler.h"
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using OpenSP::XmlOutputEventHandler;
 
@@ -207,6 +210,57 @@ TEST(GetQuoteMark, ApostropheOnlyForDoubleQuotes)
   quoted += '"';
   EXPECT_EQ(XmlOutputEventHandler::getQuoteMark(&plain), '"');
   EXPECT_EQ(XmlOutputEventHandler::getQuoteMark(&quoted), '\'');
+}
+
+// The UTF-8 stream writes into a byte stream that keeps what it gets.
+struct Utf8Output {
+  explicit Utf8Output(bool records) : chars(&bytes, records) { }
+  std::string text()
+  {
+    chars.flush();
+    OpenSP::String<char> s;
+    bytes.extractString(s);
+    return std::string(s.data(), s.size());
+  }
+  struct Bytes : OpenSP::StrOutputByteStream {
+    using OpenSP::StrOutputByteStream::extractString;
+  } bytes;
+  OpenSP::Utf8OutputCharStream chars;
+};
+
+TEST(Utf8OutputCharStream, EncodesEveryLength)
+{
+  Utf8Output out(false);
+  const OpenSP::Char s[] = { 'a', 0xE9, 0x20AC, 0x1F600, 13, 10 };
+  out.chars.write(s, 6);
+  EXPECT_EQ(out.text(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n");
+}
+
+TEST(Utf8OutputCharStream, RecordsBecomeLineEnds)
+{
+  Utf8Output out(true);
+  out.chars.put('a').put(13).put(10).put('b');
+  EXPECT_EQ(out.text(), "a\nb");
+}
+
+TEST(Utf8OutputCharStream, WriteOrdinaryStopsAtWhatTheMaskEscapes)
+{
+  Utf8Output out(false);
+  const OpenSP::Char s[] = { 'x', '"', 'y', '<' };
+  EXPECT_EQ(out.chars.writeOrdinary(s, 4, OpenSP::escMarkup), 3u);
+  EXPECT_EQ(out.chars.writeOrdinary(s, 4, OpenSP::escMarkup | OpenSP::escQuot), 1u);
+  const OpenSP::Char invalid[] = { 'z', 0xFFFE };
+  EXPECT_EQ(out.chars.writeOrdinary(invalid, 2, OpenSP::escInvalid), 1u);
+  EXPECT_EQ(out.text(), "x\"yxz");
+}
+
+TEST(Utf8OutputCharStream, LongRunsCrossTheByteBuffer)
+{
+  Utf8Output out(false);
+  std::u32string big(100000, U'\u00e9');
+  std::vector<OpenSP::Char> chars(big.begin(), big.end());
+  EXPECT_EQ(out.chars.writeOrdinary(chars.data(), chars.size(), OpenSP::escMarkup), chars.size());
+  EXPECT_EQ(out.text().size(), 200000u);
 }
 
 } // namespace

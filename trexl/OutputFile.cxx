@@ -100,6 +100,39 @@ size_t Utf8OutputCharStream::writeOrdinary(const Char *s, size_t n, unsigned mas
   return encode(s, s + n, mask) - s;
 }
 
+// Appends the UTF-8 form of `c` at `out` (a record end as a line feed, a
+// line feed dropped, where records are translated), or returns false when
+// `c` is not ordinary under `mask`.
+static inline bool encodeChar(Char c, unsigned mask, unsigned stopMask, char *&out)
+{
+  if (c < 0x80) {
+    if (!(xmlAsciiClasses.of[c] & stopMask))
+      *out++ = char(c);
+    else if (xmlAsciiClasses.of[c] & mask)
+      return false;
+    else if (c == 13)
+      *out++ = '\n';
+  }
+  else if (mask && isNonXmlAbove127(c))
+    return false;
+  else if (c < 0x800) {
+    *out++ = char(0xC0 | (c >> 6));
+    *out++ = char(0x80 | (c & 0x3F));
+  }
+  else if (c < 0x10000) {
+    *out++ = char(0xE0 | (c >> 12));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
+  }
+  else {
+    *out++ = char(0xF0 | ((c >> 18) & 0x07));
+    *out++ = char(0x80 | ((c >> 12) & 0x3F));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
+  }
+  return true;
+}
+
 // Encodes from `p` up to `end` or the first character that is not
 // ordinary under `mask`, and returns where it stopped. With a mask of 0
 // everything is ordinary here: the buffer holds what was put on purpose.
@@ -113,38 +146,23 @@ const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigne
     if (room == 0) {
       byteStream_->flush();
       room = byteStream_->getBufferSize() / 4;
+      if (room == 0) {
+        // A stream without buffer space takes one character at a time.
+        char bytes[4];
+        char *out = bytes;
+        if (!encodeChar(*p, mask, stopMask, out))
+          break;
+        byteStream_->sputn(bytes, out - bytes);
+        p++;
+        continue;
+      }
     }
     const Char *stop = size_t(end - p) < room ? end : p + room;
     char *const start = byteStream_->getBufferPtr();
     char *out = start;
-    for (; p < stop; p++) {
-      const Char c = *p;
-      if (c < 0x80) {
-        if (!(xmlAsciiClasses.of[c] & stopMask))
-          *out++ = char(c);
-        else if (xmlAsciiClasses.of[c] & mask)
-          break;
-        else if (c == 13)
-          *out++ = '\n';
-      }
-      else if (mask && isNonXmlAbove127(c))
+    for (; p < stop; p++)
+      if (!encodeChar(*p, mask, stopMask, out))
         break;
-      else if (c < 0x800) {
-        *out++ = char(0xC0 | (c >> 6));
-        *out++ = char(0x80 | (c & 0x3F));
-      }
-      else if (c < 0x10000) {
-        *out++ = char(0xE0 | (c >> 12));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        *out++ = char(0x80 | (c & 0x3F));
-      }
-      else {
-        *out++ = char(0xF0 | ((c >> 18) & 0x07));
-        *out++ = char(0x80 | ((c >> 12) & 0x3F));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        *out++ = char(0x80 | (c & 0x3F));
-      }
-    }
     byteStream_->usedBuffer(out - start);
     if (p < stop)
       break;

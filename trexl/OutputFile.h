@@ -43,8 +43,8 @@ private:
 // of the library's record stream, encoder stream and encoder. With
 // `records`, a record end (13) becomes a line feed and a line feed of its
 // own (10) is dropped, as the library's record stream does. UTF-8 carries
-// every code point, so there is no escaper. The byte stream, which must
-// have a buffer after a flush, is not owned.
+// every code point, so there is no escaper. The byte stream is not owned;
+// one with buffer space is written straight into.
 class Utf8OutputCharStream : public OutputCharStream {
 public:
   Utf8OutputCharStream(OutputByteStream *bytes, bool records);
