@@ -6,7 +6,7 @@ namespace trexl {
 
 void fatalExit()
 {
-  exit(1);
+  exit(fatalExitStatus);
 }
 
 } // namespace trexl

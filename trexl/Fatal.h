@@ -4,7 +4,11 @@
 
 namespace trexl {
 
-// Ends the process with exit status 1, without unwinding: called right
+// The exit statuses (the manual page lists them): the library's own
+// result, 0 or 1, or this one after a condition that ends the run.
+const int fatalExitStatus = 1;
+
+// Ends the process with fatalExitStatus, without unwinding: called right
 // after the message that says why. (The fuzzing harness links its own.)
 [[noreturn]] void fatalExit();
 

@@ -1,3 +1,4 @@
+#include "Fatal.h"
 #include "trexl.h"
 
 #include <fcntl.h>
@@ -22,7 +23,7 @@ static bool descriptorsReady()
 int main(int argc, char **argv)
 {
   if (!descriptorsReady())
-    return 1;
+    return trexl::fatalExitStatus;
   OpenSP::TrexlApp app;
   return app.run(argc, argv);
 }
