@@ -1,26 +1,26 @@
 #!/usr/bin/env python3
 """Real documents that nobody here wrote (HTML 4.01 pages and DocBook SGML
-from Debian's packages): the library's reading of each (elements,
-attributes with values, text) must equal an XML parser's reading of
-trexl's output. real_documents.py TREXL SGML_TREE
+from Debian's packages, in real-documents/): the library's reading of each
+(elements, attributes with values, text) must equal an XML parser's reading
+of trexl's output. real_documents.py TREXL SGML_TREE
 
-Documents that are not installed are skipped; with none at all the check
-fails, since it would prove nothing."""
+The DTDs come from Debian's packages through /etc/sgml/catalog."""
 import os
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-DOCUMENTS = [
-    "/usr/share/doc/sgml-data/examples/html-4.01.html",
-    "/usr/share/doc/sgml-data/examples/html-4.01-transitional.html",
-    "/usr/share/doc/libffi8/html/index.html",
-    "/usr/share/doc/libffi8/html/Types.html",
-    "/usr/share/doc/libffi8/html/Closure-Example.html",
-    "/usr/share/doc/docbook/examples/docbk45.sgml",
-    "/usr/share/doc/docbook/examples/docbk.sgml",
-    "/usr/share/doc/man-db/examples/manpage.example.sgml",
-]
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "real-documents")
+DOCUMENTS = [os.path.join(HERE, name) for name in (
+    "sgml-data/html-4.01.html",
+    "sgml-data/html-4.01-transitional.html",
+    "libffi8/index.html",
+    "libffi8/Types.html",
+    "libffi8/Closure-Example.html",
+    "docbook/docbk45.sgml",
+    "docbook/docbk.sgml",
+    "man-db/manpage.example.sgml",
+)]
 CATALOG = "/etc/sgml/catalog"
 
 
@@ -55,9 +55,6 @@ def main():
     checked = 0
     failed = 0
     for doc in DOCUMENTS:
-        if not os.path.exists(doc):
-            print("skip (not installed): " + doc)
-            continue
         converted = subprocess.run([trexl, doc], capture_output=True, env=env)
         expected = subprocess.run([tree, doc], capture_output=True, env=env)
         lint = subprocess.run(["xmllint", "--noout", "-"], input=converted.stdout, capture_output=True)
@@ -77,7 +74,7 @@ def main():
         else:
             print("ok   %s (%d lines)" % (doc, len(want)))
     print("%d of %d documents read the same" % (checked - failed, checked))
-    return 1 if failed or checked == 0 else 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
