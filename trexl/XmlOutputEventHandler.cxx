@@ -379,23 +379,16 @@ void XmlOutputEventHandler::endDtd(EndDtdEvent *event)
 
 // Text.
 
+// The hot path of the whole program: one call per word of the document.
 void XmlOutputEventHandler::data(DataEvent *event)
 {
-  eventLoc_ = &event->location();
-  const Entity *entity = event->entity();
-  if (!options_.expInt && entity) {
-    const StringC &name = entity->name();
-    os() << "&" << name << ";";
-    if (beginSideDeclaration(name)) {
-      os() << "<!ENTITY " << name << " \"";
-      outputData(event->data(), event->dataLength(), 1, 0);
-      os() << "\">";
-      os().put(RE);
-      endSideDeclaration();
-    }
-  }
-  else if (useCdata_)
+  const Entity *entity;
+  if (!options_.expInt && (entity = event->entity()) != 0)
+    outputCdataEntityReference(*event, *entity);
+  else if (useCdata_) {
+    eventLoc_ = &event->location();
     outputCdata(event->data(), event->dataLength());
+  }
   else {
     if (pendingText_.size() == 0)
       pendingLoc_ = event->location();
@@ -404,6 +397,22 @@ void XmlOutputEventHandler::data(DataEvent *event)
       flushPendingText();
   }
   delete event;
+}
+
+// The text of an internal CDATA entity, kept as a reference: declared once.
+void XmlOutputEventHandler::outputCdataEntityReference(const DataEvent &event,
+                                                       const Entity &entity)
+{
+  eventLoc_ = &event.location();
+  const StringC &name = entity.name();
+  os() << "&" << name << ";";
+  if (beginSideDeclaration(name)) {
+    os() << "<!ENTITY " << name << " \"";
+    outputData(event.data(), event.dataLength(), 1, 0);
+    os() << "\">";
+    os().put(RE);
+    endSideDeclaration();
+  }
 }
 
 void XmlOutputEventHandler::flushPendingText()

@@ -122,6 +122,8 @@ private:
 
   void outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit);
   void flushPendingText();
+  [[gnu::noinline]] void outputCdataEntityReference(const DataEvent &event,
+                                                    const Entity &entity);
   void outputCdata(const Char *s, size_t n);
   void closeCdataSection();
   void outputRaw(const Char *s, size_t n);
