@@ -9,10 +9,11 @@ SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 need=
-# clang: the fuzzing harness; docbook and w3c-sgml-lib: DTDs and real
-# documents for the test against the library's own reading.
+# clang with its sanitizer and libFuzzer runtimes (only recommended by
+# clang, so named here): the fuzzing harness; docbook and w3c-sgml-lib: the
+# DTDs of the real documents for the test against the library's reading.
 for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3 valgrind time \
-    clang docbook w3c-sgml-lib; do
+    clang libclang-rt-14-dev docbook w3c-sgml-lib; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then
