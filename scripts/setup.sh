@@ -26,7 +26,8 @@ if [ ! -f .deps/usr/include/OpenSP/config.h ]; then
   tmp=$(mktemp -d)
   # apt's download sandbox user must be able to write there.
   chmod 777 "$tmp"
-  (cd "$tmp" && apt-get download libosp-dev)
+  (cd "$tmp" && apt-get download libosp-dev) ||
+    { $SUDO apt-get update -q && (cd "$tmp" && apt-get download libosp-dev); }
   dpkg-deb -x "$tmp"/libosp-dev_*.deb .deps
   rm -rf "$tmp"
 fi
