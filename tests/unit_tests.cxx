@@ -96,6 +96,15 @@ protected:
   std::string dir_, old_;
 };
 
+TEST_F(InScratchDir, RealLocationFollowsLinksOfTheExistingPart)
+{
+  ASSERT_EQ(mkdir("real", 0777), 0);
+  ASSERT_EQ(symlink("real", "link"), 0);
+  std::string here = trexl::realLocation(trexl::fullPath("."));
+  EXPECT_EQ(trexl::realLocation(trexl::fullPath("link/not/yet")), here + "/real/not/yet");
+  EXPECT_EQ(trexl::realLocation(trexl::fullPath("real")), here + "/real");
+}
+
 TEST_F(InScratchDir, ConvertSuffix)
 {
   const struct { const char *in, *out; } cases[] = {
