@@ -505,7 +505,7 @@ void XmlOutputEventHandler::outputSpecial(const Char *p, const Char *end, unsign
 
 void XmlOutputEventHandler::outputCharRef(Char c)
 {
-  os() << "&#" << (unsigned long)c << ";";
+  escape(os(), c);
 }
 
 void XmlOutputEventHandler::noteOmittedChar(Char c)

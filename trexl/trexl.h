@@ -20,7 +20,6 @@ public:
   ErrorCountEventHandler *makeEventHandler();
   // With -v and no document, the versions are all there is to do.
   int processArguments(int argc, AppChar **files);
-  const XmlOutputEventHandler::Options &outputOptions() const { return outputOptions_; }
 private:
   XmlOutputEventHandler::Options outputOptions_;
   StringC encodingName_;
