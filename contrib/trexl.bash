@@ -6,7 +6,8 @@ _trexl()
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local keywords="nl-in-tag id notation ndata cdata comment lower pi-escape empty
     attlist report-entities report-input-sources expand-external expand-internal
-    internal-decl external-decl sdata-as-pis preserve-case overwrite write-outside-outdir"
+    internal-decl external-decl sdata-as-pis sdata-as-chars preserve-case overwrite
+    write-outside-outdir"
   case $prev in
     -x|--xml-output-option)
       local all k
@@ -16,7 +17,7 @@ _trexl()
     -d|--entity_output_location|-D|--directory)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
-    -l|--dtd_location|-c|--catalog|-f|--error-file)
+    -l|--dtd_location|-s|--sdata-chars|-c|--catalog|-f|--error-file)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
     -b|--encoding)
@@ -24,7 +25,7 @@ _trexl()
       return ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-x -d -l -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
+    COMPREPLY=($(compgen -W "-x -d -l -s -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
   else
     COMPREPLY=($(compgen -f -- "$cur"))
   fi

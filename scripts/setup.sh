@@ -11,9 +11,11 @@ SUDO=
 need=
 # clang with its sanitizer and libFuzzer runtimes (only recommended by
 # clang, so named here): the fuzzing harness; docbook and w3c-sgml-lib: the
-# DTDs of the real documents for the test against the library's reading.
+# DTDs of the real documents for the test against the library's reading;
+# sgml-data: the XML versions of the ISO entity sets that the SDATA table
+# is generated from.
 for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3 valgrind time \
-    clang libclang-rt-14-dev docbook w3c-sgml-lib; do
+    clang libclang-rt-14-dev docbook w3c-sgml-lib sgml-data; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then

@@ -6,9 +6,13 @@ of trexl's output. real_documents.py TREXL SGML_TREE
 
 The DTDs come from Debian's packages through /etc/sgml/catalog."""
 import os
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import gen_iso_entities  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "real-documents")
 DOCUMENTS = [os.path.join(HERE, name) for name in (
@@ -49,31 +53,61 @@ def xml_tree(data):
     return lines
 
 
+# The library's reading marks SDATA text with the bytes 1 and 2. By default
+# an ISO placeholder whose name the packaged XML sets know is its character;
+# with -x no-sdata-as-chars every SDATA text stays as it is.
+ISO = gen_iso_entities.read_sets(gen_iso_entities.DEFAULT_DIR)
+SDATA = re.compile("\x01([^\x02]*)\x02")
+PLACEHOLDER = re.compile(r"\[(\S+) *\]")
+
+
+def iso_character(match):
+    text = match.group(1)
+    placeholder = PLACEHOLDER.fullmatch(text)
+    name = placeholder.group(1) if placeholder else None
+    if name in ISO and not gen_iso_entities.is_private_use(ISO[name]):
+        return ISO[name]
+    return text
+
+
+MODES = [
+    ("default", [], lambda line: SDATA.sub(iso_character, line)),
+    ("no-sdata-as-chars", ["-x", "no-sdata-as-chars"], lambda line: SDATA.sub(r"\1", line)),
+]
+
+
+def check(trexl, tree, doc, mode, env):
+    """True when trexl's output in `mode` reads as the library reads `doc`."""
+    name, args, expect = mode
+    converted = subprocess.run([trexl] + args + [doc], capture_output=True, env=env)
+    expected = subprocess.run([tree, doc], capture_output=True, env=env)
+    lint = subprocess.run(["xmllint", "--noout", "-"], input=converted.stdout, capture_output=True)
+    if lint.returncode != 0:
+        print("FAIL %s (%s): output is not well-formed\n%s" % (doc, name, lint.stderr.decode()))
+        return False
+    got = xml_tree(converted.stdout)
+    want = [expect(line) for line in expected.stdout.decode("utf-8").splitlines()]
+    if got != want:
+        for i, (g, w) in enumerate(zip(got + [""] * len(want), want + [""] * len(got))):
+            if g != w:
+                print("FAIL %s (%s), line %d:\n  XML:  %s\n  SGML: %s" % (doc, name, i + 1, g, w))
+                break
+        return False
+    print("ok   %s (%s, %d lines)" % (doc, name, len(want)))
+    return True
+
+
 def main():
     trexl, tree = sys.argv[1], sys.argv[2]
     env = dict(os.environ, SGML_CATALOG_FILES=CATALOG)
     checked = 0
     failed = 0
     for doc in DOCUMENTS:
-        converted = subprocess.run([trexl, doc], capture_output=True, env=env)
-        expected = subprocess.run([tree, doc], capture_output=True, env=env)
-        lint = subprocess.run(["xmllint", "--noout", "-"], input=converted.stdout, capture_output=True)
-        checked += 1
-        if lint.returncode != 0:
-            failed += 1
-            print("FAIL %s: output is not well-formed\n%s" % (doc, lint.stderr.decode()))
-            continue
-        got = xml_tree(converted.stdout)
-        want = expected.stdout.decode("utf-8").splitlines()
-        if got != want:
-            failed += 1
-            for i, (g, w) in enumerate(zip(got + [""] * len(want), want + [""] * len(got))):
-                if g != w:
-                    print("FAIL %s, line %d:\n  XML:  %s\n  SGML: %s" % (doc, i + 1, g, w))
-                    break
-        else:
-            print("ok   %s (%d lines)" % (doc, len(want)))
-    print("%d of %d documents read the same" % (checked - failed, checked))
+        for mode in MODES:
+            checked += 1
+            if not check(trexl, tree, doc, mode, env):
+                failed += 1
+    print("%d of %d conversions read the same" % (checked - failed, checked))
     return 1 if failed else 0
 
 

@@ -67,9 +67,11 @@ public:
     text_ += utf8(event->data(), event->dataLength());
     delete event;
   }
+  // SDATA text between the bytes 1 and 2, so that the check can tell it
+  // from the text around it.
   void sdataEntity(SdataEntityEvent *event)
   {
-    text_ += utf8(event->data(), event->dataLength());
+    text_ += "\1" + utf8(event->data(), event->dataLength()) + "\2";
     delete event;
   }
   void startElement(StartElementEvent *event)
@@ -95,9 +97,10 @@ public:
         size_t length;
         const Location *loc;
         while (iter.next(itemType, p, length, loc))
-          if (itemType == TextItem::data || itemType == TextItem::cdata
-              || itemType == TextItem::sdata)
+          if (itemType == TextItem::data || itemType == TextItem::cdata)
             v += utf8(p, length);
+          else if (itemType == TextItem::sdata)
+            v += "\1" + utf8(p, length) + "\2";
       }
       else
         v = utf8(string->data(), string->size());

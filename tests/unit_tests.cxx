@@ -1,6 +1,8 @@
-// Unit tests of the pure helpers: path text and output file naming.
+// Unit tests of the pure helpers: path text, output file naming, streams
+// and the SDATA character table.
 #include "OutputFile.h"
 #include "Paths.h"
+#include "SdataCharTable.h"
 #include "XmlChars.h"
 #include "trexl.h"
 #include "XmlOutputEventHandler.h"
@@ -77,7 +79,7 @@ protected:
   {
     options.expExt = options.expInt = 1;
     return new XmlOutputEventHandler(options, new OpenSP::StrOutputCharStream,
-                                     OpenSP::StringC(), 0, 0, app_.entityManager(),
+                                     OpenSP::StringC(), 0, 0, 0, app_.entityManager(),
                                      app_.systemCharset(), &app_);
   }
   static void touch(const std::string &path)
@@ -272,4 +274,56 @@ TEST(Utf8OutputCharStream, LongRunsCrossTheByteBuffer)
   EXPECT_EQ(out.text().size(), 200000u);
 }
 
+static std::string utf8Of(const OpenSP::StringC *chars)
+{
+  if (!chars)
+    return "(none)";
+  std::string out;
+  for (size_t i = 0; i < chars->size(); i++) {
+    unsigned long c = (*chars)[i];
+    if (c < 0x80)
+      out += char(c);
+    else
+      out += "U+" + std::to_string(c);
+  }
+  return out;
+}
+
+static std::string lookup(const OpenSP::SdataCharTable &table, const char *text)
+{
+  OpenSP::StringC s;
+  for (const char *p = text; *p; p++)
+    s += OpenSP::Char((unsigned char)*p);
+  return utf8Of(table.characters(s.data(), s.size()));
+}
+
+TEST(SdataCharTable, OnlyPlaceholdersOfKnownNames)
+{
+  OpenSP::SdataCharTable table;
+  const struct { const char *text, *chars; } cases[] = {
+    { "[mdash ]", "U+8212" }, { "[mdash]", "U+8212" }, { "[b.alpha ]", "U+945" },
+    { "[lt    ]", "<" }, { "[circ  ]", "^" }, { "[AElig ]", "U+198" }, { "[aacute]", "U+225" },
+    { "[ mdash]", "(none)" }, { "[md ash]", "(none)" }, { "mdash", "(none)" },
+    { "[]", "(none)" }, { "[ ]", "(none)" }, { "[mdash ", "(none)" },
+    { "[gnap  ]", "(none)" }, { "[MDASH ]", "(none)" }, { "[zzz]", "(none)" },
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(lookup(table, c.text), c.chars) << c.text;
+}
+
+TEST_F(InScratchDir, SdataCharTableFileAddsAndOverrides)
+{
+  FILE *f = fopen("set.ent", "w");
+  fputs("<!-- c --><!ENTITY mdash '-'>\n<!ENTITY\tnew \"&#x41;&#66;\xc3\xa9\" >", f);
+  fclose(f);
+  OpenSP::SdataCharTable table;
+  std::string error;
+  ASSERT_TRUE(table.addFile("set.ent", error)) << error;
+  EXPECT_EQ(lookup(table, "[mdash ]"), "-");
+  EXPECT_EQ(lookup(table, "[new   ]"), "ABU+233");
+  EXPECT_EQ(lookup(table, "[ndash ]"), "U+8211");
+  EXPECT_FALSE(table.addFile("no-such.ent", error));
+}
+
 } // namespace
+

@@ -1,4 +1,4 @@
-// The application's message catalogue (numbers 0 to 5 of the application module).
+// The application's message catalogue (numbers 0 to 99 of the application module).
 #ifndef TrexlMessages_INCLUDED
 #define TrexlMessages_INCLUDED 1
 
@@ -17,6 +17,13 @@ struct TrexlMessages {
   static const MessageType1 info3;
   static const MessageFragment option;
   static const MessageType1 programVersion;
+  static const MessageFragment directoryArg;
+  static const MessageFragment sysidArg;
+  static const MessageFragment fileArg;
+  static const MessageType1 dHelp;
+  static const MessageType1 lHelp;
+  static const MessageType1 sHelp;
+  static const MessageType2 cannotReadSdataChars;
 };
 
 #ifdef SP_NAMESPACE

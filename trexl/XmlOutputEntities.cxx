@@ -6,6 +6,7 @@
 #include "Fatal.h"
 #include "OutputFile.h"
 #include "Paths.h"
+#include "SdataCharTable.h"
 #include "XmlChars.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
@@ -51,70 +52,84 @@ void XmlOutputEventHandler::outputSdataInAttribute(const Char *p, size_t length,
   const Origin *origin = loc.origin().pointer();
   const EntityOrigin *entityOrigin = origin ? origin->asEntityOrigin() : 0;
   const Entity *entity = entityOrigin ? entityOrigin->entity() : 0;
-  if (!entity) {
+  if (!entity)
     outputData(p, length, 1, 0);
-    return;
-  }
-  const StringC &name = entity->name();
+  else
+    outputSdata(entity->name(), p, length, 1);
+}
+
+void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
+{
+  eventLoc_ = &event->location();
+  outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
+  delete event;
+}
+
+// An SDATA reference in content or, with `inLit`, in an attribute value,
+// where a processing instruction is text of the value and so escaped.
+void XmlOutputEventHandler::outputSdata(const StringC &name, const Char *text,
+                                        size_t length, Boolean inLit)
+{
+  const StringC *chars = 0;
+  if (options_.sdataAsChars && !options_.sdataAsPi && sdataChars_)
+    chars = sdataChars_->characters(text, length);
   if (options_.expInt) {
-    // The instruction is text of the value here, so its markup is escaped.
-    if (options_.sdataAsPi)
-      os() << "&lt;?sdataEntity " << name << " &quot;";
-    outputData(p, length, 1, 0);
-    if (options_.sdataAsPi)
-      os() << "&quot; ?&gt;";
+    if (chars)
+      outputData(chars->data(), chars->size(), inLit, 0);
+    else if (!options_.sdataAsPi)
+      outputData(text, length, inLit, 0);
+    else {
+      if (inLit)
+        os() << "&lt;?sdataEntity " << name << " &quot;";
+      else
+        os() << "<?sdataEntity " << name << " ";
+      outputData(text, length, inLit, 0);
+      os() << (inLit ? "&quot; ?&gt;" : " ?>");
+    }
     return;
   }
   os() << "&" << name << ";";
   if (!beginSideDeclaration(name))
     return;
-  if (options_.sdataAsPi) {
-    os() << "<!ENTITY " << name << "  '<?sdataEntity " << name << " \"";
-    outputData(p, length, 1, 1);
-    os() << "\" ?>'>";
+  if (chars)
+    declareSdataChars(name, *chars);
+  else if (options_.sdataAsPi) {
+    os() << "<!ENTITY " << name << "  '<?sdataEntity " << name << (inLit ? " \"" : " ");
+    outputData(text, length, inLit, 1);
+    os() << (inLit ? "\" ?>'>" : " ?>'>");
     os().put(RE);
   }
   else {
     os() << "<!ENTITY " << name << " \"";
-    outputData(p, length, 1, 0);
+    outputData(text, length, 1, 0);
     os() << "\"> <!-- originally sdata entity -->\n";
   }
   endSideDeclaration();
 }
 
-// Entity references.
-
-void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
+// As the XML versions of the ISO sets declare them: every character as a
+// reference, and the characters that are markup in the replacement text
+// escaped twice, since a single reference is expanded when the
+// declaration is read.
+void XmlOutputEventHandler::declareSdataChars(const StringC &name, const StringC &chars)
 {
-  eventLoc_ = &event->location();
-  const StringC &name = event->entity()->name();
-  const Char *text = event->data();
-  size_t length = event->dataLength();
-  if (options_.expInt) {
-    if (options_.sdataAsPi)
-      os() << "<?sdataEntity " << name << " ";
-    outputData(text, length, 0, 0);
-    if (options_.sdataAsPi)
-      os() << " ?>";
-  }
-  else {
-    os() << "&" << name << ";";
-    if (beginSideDeclaration(name)) {
-      if (options_.sdataAsPi) {
-        os() << "<!ENTITY " << name << "  '<?sdataEntity " << name << " ";
-        outputData(text, length, 0, 1);
-        os() << " ?>'>";
-        os().put(RE);
-      }
-      else {
-        os() << "<!ENTITY " << name << " \"";
-        outputData(text, length, 1, 0);
-        os() << "\"> <!-- originally sdata entity -->\n";
-      }
-      endSideDeclaration();
+  os() << "<!ENTITY " << name << " \"";
+  for (size_t i = 0; i < chars.size(); i++) {
+    Char c = chars[i];
+    if (c == '<' || c == '&')
+      os() << "&#38;#" << (unsigned long)c << ";";
+    else {
+      static const char hex[] = "0123456789ABCDEF";
+      os() << "&#x";
+      int digits = 4;
+      while (digits < 6 && (c >> (4 * digits)) != 0)
+        digits++;
+      for (int d = digits - 1; d >= 0; d--)
+        os().put(Char(hex[(c >> (4 * d)) & 0xF]));
+      os() << ";";
     }
   }
-  delete event;
+  os() << "\">\n";
 }
 
 void XmlOutputEventHandler::externalDataEntity(ExternalDataEntityEvent *event)

@@ -35,19 +35,20 @@ static bool equalsAscii(const StringC &s, const char *ascii)
 XmlOutputEventHandler::Options::Options()
 : nlInTag(0), id(0), notation(0), ndata(0), comment(0), cdata(0), lower(0),
   piEscape(0), empty(0), attlist(0), reportEnts(0), reportIS(0), expExt(0),
-  expInt(0), intDecl(0), extDecl(0), sdataAsPi(0), preserveCase(0),
+  expInt(0), intDecl(0), extDecl(0), sdataAsPi(0), sdataAsChars(0), preserveCase(0),
   overwrite(0), writeOutsideOutDir(0)
 {
 }
 
 XmlOutputEventHandler::XmlOutputEventHandler(
   const Options &options, OutputCharStream *os, const StringC &encodingName,
-  const char *outputDir, const char *dtdLoc,
+  const char *outputDir, const char *dtdLoc, const SdataCharTable *sdataChars,
   const Ptr<ExtendEntityManager> &entityManager,
   const CharsetInfo &systemCharset, CmdLineApp *app)
 : ErrorCountEventHandler(0), app_(app), entityManager_(entityManager),
   systemCharset_(&systemCharset), os_(os), extEnts_(0), intEnts_(0),
   extEntFile_(0), intEntFile_(0), outputDir_(outputDir), dtdLoc_(dtdLoc),
+  sdataChars_(sdataChars),
   inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
   options_(options), namecaseGeneral_(0), stdOut_(os),
   fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),

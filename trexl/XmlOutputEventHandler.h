@@ -25,6 +25,7 @@ namespace SP_NAMESPACE {
 #endif
 
 class Utf8OutputCharStream;
+class SdataCharTable;
 class EncodabilityProbe;
 
 class XmlOutputEventHandler : public ErrorCountEventHandler {
@@ -48,6 +49,7 @@ public:
     PackedBoolean intDecl;
     PackedBoolean extDecl;
     PackedBoolean sdataAsPi;
+    PackedBoolean sdataAsChars;
     PackedBoolean preserveCase;
     PackedBoolean overwrite;
     PackedBoolean writeOutsideOutDir;
@@ -55,10 +57,11 @@ public:
 
   // Writes the XML declaration to `os` (owned from here on) and, when
   // expansion is off, creates the side files; ends the process with exit
-  // status 1 when a side file cannot be created.
+  // status 1 when a side file cannot be created. `sdataChars` (not owned;
+  // may be null) tells which SDATA entities stand for characters.
   XmlOutputEventHandler(const Options &options, OutputCharStream *os,
                         const StringC &encodingName, const char *outputDir,
-                        const char *dtdLoc,
+                        const char *dtdLoc, const SdataCharTable *sdataChars,
                         const Ptr<ExtendEntityManager> &entityManager,
                         const CharsetInfo &systemCharset, CmdLineApp *app);
   // Ends the output with a line break and closes every stream.
@@ -136,6 +139,8 @@ private:
   void noteOmittedChar(Char c);
   void outputAttribute(const AttributeList &attributes, size_t i);
   void outputSdataInAttribute(const Char *p, size_t length, const Location &loc);
+  void outputSdata(const StringC &name, const Char *text, size_t length, Boolean inLit);
+  void declareSdataChars(const StringC &name, const StringC &chars);
   const StringC &generalName(const StringC &name, StringC &buf);
   const StringC &elementName(const ElementType *type, const StringC &name);
   Boolean equalsIgnoreCase(const StringC &str1, const StringC &str2);
@@ -189,6 +194,7 @@ private:
   OutputByteStream *intEntFile_;
   const char *outputDir_;
   const char *dtdLoc_;
+  const SdataCharTable *sdataChars_;
   Boolean inDtd_;
   Boolean useCdata_;
   Boolean inCdata_;

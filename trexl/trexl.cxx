@@ -34,6 +34,7 @@ static const struct {
   { "internal-decl", &OutputOptions::intDecl },
   { "external-decl", &OutputOptions::extDecl },
   { "sdata-as-pis", &OutputOptions::sdataAsPi },
+  { "sdata-as-chars", &OutputOptions::sdataAsChars },
   { "preserve-case", &OutputOptions::preserveCase },
   { "overwrite", &OutputOptions::overwrite },
   { "write-outside-outdir", &OutputOptions::writeOutsideOutDir },
@@ -41,13 +42,15 @@ static const struct {
 
 TrexlApp::TrexlApp()
 : ParserApp("unicode"), outputDir_(0), dtdLoc_(0), stdOutBytes_(0),
-  optionError_(0), versionShown_(0)
+  optionError_(0), usageError_(0), versionShown_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
   registerOption('x', "xml-output-option", TrexlMessages::option, TrexlMessages::xHelp);
-  registerOption('d', "entity_output_location", TrexlMessages::option, TrexlMessages::xHelp);
-  registerOption('l', "dtd_location", TrexlMessages::option, TrexlMessages::xHelp);
+  registerOption('d', "entity_output_location", TrexlMessages::directoryArg,
+                 TrexlMessages::dHelp);
+  registerOption('l', "dtd_location", TrexlMessages::sysidArg, TrexlMessages::lHelp);
+  registerOption('s', "sdata-chars", TrexlMessages::fileArg, TrexlMessages::sHelp);
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
   registerInfo(TrexlMessages::info3, false);
@@ -57,6 +60,7 @@ TrexlApp::TrexlApp()
   outputOptions_.intDecl = 1;
   outputOptions_.extDecl = 1;
   outputOptions_.overwrite = 1;
+  outputOptions_.sdataAsChars = 1;
   // Off unless asked for: a system identifier in the document must not
   // make the program write outside the directory the user named.
   outputOptions_.writeOutsideOutDir = 0;
@@ -76,6 +80,15 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
   case 'l':
     dtdLoc_ = arg;
     break;
+  case 's': {
+    std::string error;
+    if (!sdataChars_.addFile(arg, error)) {
+      message(TrexlMessages::cannotReadSdataChars, StringMessageArg(convertInput(arg)),
+              StringMessageArg(convertInput(error.c_str())));
+      usageError_ = 1;
+    }
+    break;
+  }
   case 'x': {
     PackedBoolean value = 1;
     const char *keyword = arg;
@@ -128,6 +141,9 @@ int TrexlApp::processArguments(int argc, AppChar **files)
 
 int TrexlApp::processSysid(const StringC &sysid)
 {
+  // An option that cannot be carried out: nothing is written.
+  if (usageError_)
+    return 1;
   if (outputOptions_.comment)
     options_.eventsWanted.addCommentDecls();
   if (outputOptions_.notation)
@@ -156,7 +172,8 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
     os = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
                                                                outputCodingSystem()));
   return new XmlOutputEventHandler(outputOptions_, os, encodingName_, outputDir_,
-                                   dtdLoc_, entityManager(), systemCharset(), this);
+                                   dtdLoc_, &sdataChars_, entityManager(), systemCharset(),
+                                   this);
 }
 
 #ifdef SP_NAMESPACE

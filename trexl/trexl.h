@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "ParserApp.h"
+#include "SdataCharTable.h"
 #include "XmlOutputEventHandler.h"
 
 #ifdef SP_NAMESPACE
@@ -25,8 +26,10 @@ private:
   StringC encodingName_;
   const char *outputDir_;
   const char *dtdLoc_;
+  SdataCharTable sdataChars_;
   OutputByteStream *stdOutBytes_;
   Boolean optionError_;
+  Boolean usageError_;
   Boolean versionShown_;
 };
 

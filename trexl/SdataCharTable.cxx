@@ -1,0 +1,290 @@
+#include "SdataCharTable.h"
+
+#include "IsoEntities.h"
+#include "XmlChars.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+// The name of an ISO placeholder, "[" name spaces "]", as UTF-8 in `name`.
+static bool placeholderName(const Char *text, size_t length, std::string &name)
+{
+  if (length < 3 || text[0] != '[' || text[length - 1] != ']')
+    return false;
+  size_t end = 1;
+  while (end < length - 1 && text[end] != ' ')
+    end++;
+  if (end == 1)
+    return false;
+  for (size_t i = end; i < length - 1; i++)
+    if (text[i] != ' ')
+      return false;
+  for (size_t i = 1; i < end; i++) {
+    Char c = text[i];
+    if (c < 0x80)
+      name += char(c);
+    else if (c < 0x800) {
+      name += char(0xC0 | (c >> 6));
+      name += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000) {
+      name += char(0xE0 | (c >> 12));
+      name += char(0x80 | ((c >> 6) & 0x3F));
+      name += char(0x80 | (c & 0x3F));
+    }
+    else {
+      name += char(0xF0 | (c >> 18));
+      name += char(0x80 | ((c >> 12) & 0x3F));
+      name += char(0x80 | ((c >> 6) & 0x3F));
+      name += char(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+const StringC *SdataCharTable::characters(const Char *text, size_t length) const
+{
+  std::string name;
+  if (!placeholderName(text, length, name))
+    return 0;
+  if (!added_.empty()) {
+    std::map<std::string, StringC>::const_iterator it = added_.find(name);
+    if (it != added_.end())
+      return &it->second;
+  }
+  size_t lo = 0, hi = trexl::isoEntityCount;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int order = strcmp(trexl::isoEntities[mid].name, name.c_str());
+    if (order == 0) {
+      found_.resize(0);
+      found_ += Char(trexl::isoEntities[mid].character);
+      return &found_;
+    }
+    if (order < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return 0;
+}
+
+bool SdataCharTable::addFile(const std::string &path, std::string &error)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in)
+    text << in.rdbuf();
+  if (!in || in.bad()) {
+    error = strerror(errno);
+    return false;
+  }
+  return addDeclarations(text.str(), error);
+}
+
+namespace {
+
+// Reads XML entity declarations from UTF-8 text.
+class DeclarationReader {
+public:
+  explicit DeclarationReader(const std::string &text) : text_(text), pos_(0) { }
+  bool atEnd()
+  {
+    skipSpace();
+    return pos_ >= text_.size();
+  }
+  bool skip(const char *s)
+  {
+    size_t n = strlen(s);
+    if (text_.compare(pos_, n, s) != 0)
+      return false;
+    pos_ += n;
+    return true;
+  }
+  bool skipPast(const char *s)
+  {
+    size_t found = text_.find(s, pos_);
+    if (found == std::string::npos)
+      return false;
+    pos_ = found + strlen(s);
+    return true;
+  }
+  bool skipSpace()
+  {
+    size_t start = pos_;
+    while (pos_ < text_.size() && strchr(" \t\r\n", text_[pos_]))
+      pos_++;
+    return pos_ > start;
+  }
+  std::string name()
+  {
+    size_t start = pos_;
+    while (pos_ < text_.size() && !strchr(" \t\r\n\"'>%", text_[pos_]))
+      pos_++;
+    return text_.substr(start, pos_ - start);
+  }
+  bool literal(std::string &value)
+  {
+    if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\''))
+      return false;
+    size_t end = text_.find(text_[pos_], pos_ + 1);
+    if (end == std::string::npos)
+      return false;
+    value = text_.substr(pos_ + 1, end - pos_ - 1);
+    pos_ = end + 1;
+    return true;
+  }
+  std::string where() const
+  {
+    size_t line = 1;
+    for (size_t i = 0; i < pos_ && i < text_.size(); i++)
+      if (text_[i] == '\n')
+        line++;
+    return "line " + std::to_string(line);
+  }
+private:
+  const std::string &text_;
+  size_t pos_;
+};
+
+bool decodeUtf8(const std::string &s, StringC &out)
+{
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = s[i];
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2
+                : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || s.size() - i <= size_t(extra))
+      return false;
+    Char c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; k++) {
+      unsigned char next = s[i + k];
+      if ((next & 0xC0) != 0x80)
+        return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    out += c;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Expands the character references of `in`; false when an "&" starts
+// anything else.
+bool expandCharRefs(const StringC &in, StringC &out)
+{
+  for (size_t i = 0; i < in.size(); i++) {
+    if (in[i] != '&') {
+      out += in[i];
+      continue;
+    }
+    size_t j = i + 1;
+    if (j >= in.size() || in[j] != '#')
+      return false;
+    j++;
+    bool hex = j < in.size() && in[j] == 'x';
+    if (hex)
+      j++;
+    unsigned long c = 0;
+    size_t digits = 0;
+    for (; j < in.size() && in[j] != ';'; j++, digits++) {
+      Char d = in[j];
+      int v = d >= '0' && d <= '9' ? int(d - '0')
+              : hex && d >= 'a' && d <= 'f' ? int(d - 'a' + 10)
+              : hex && d >= 'A' && d <= 'F' ? int(d - 'A' + 10) : -1;
+      if (v < 0 || c > 0x10FFFF)
+        return false;
+      c = c * (hex ? 16 : 10) + v;
+    }
+    if (j >= in.size() || digits == 0 || c > 0x10FFFF)
+      return false;
+    out += Char(c);
+    i = j;
+  }
+  return true;
+}
+
+} // namespace
+
+bool SdataCharTable::addDeclarations(const std::string &text, std::string &error)
+{
+  DeclarationReader reader(text);
+  while (!reader.atEnd()) {
+    if (reader.skip("<!--")) {
+      if (!reader.skipPast("-->")) {
+        error = reader.where() + ": comment without its end";
+        return false;
+      }
+      continue;
+    }
+    if (reader.skip("<?")) {
+      if (!reader.skipPast("?>")) {
+        error = reader.where() + ": processing instruction without its end";
+        return false;
+      }
+      continue;
+    }
+    const std::string where = reader.where();
+    if (!reader.skip("<!ENTITY") || !reader.skipSpace()) {
+      error = where + ": expected an entity declaration";
+      return false;
+    }
+    bool parameter = reader.skip("%");
+    if (parameter)
+      reader.skipSpace();
+    std::string name = reader.name(), value;
+    reader.skipSpace();
+    if (name.empty() || !reader.literal(value)) {
+      error = where + ": expected an entity name and a quoted value";
+      return false;
+    }
+    reader.skipSpace();
+    if (!reader.skip(">")) {
+      error = where + ": expected \">\" after the value of " + name;
+      return false;
+    }
+    if (parameter)
+      continue;
+    // Character references are expanded when the declaration is read, and
+    // again when a reference's replacement text is ("&#38;#60;" is "<").
+    StringC raw, replacement, chars;
+    if (!decodeUtf8(value, raw)) {
+      error = where + ": the value of " + name + " is not UTF-8";
+      return false;
+    }
+    if (!expandCharRefs(raw, replacement) || !expandCharRefs(replacement, chars)) {
+      error = where + ": the value of " + name + " holds more than characters and "
+              "character references";
+      return false;
+    }
+    bool markup = false;
+    for (size_t i = 0; i < raw.size(); i++)
+      markup = markup || raw[i] == '%';
+    for (size_t i = 0; i < replacement.size(); i++)
+      markup = markup || replacement[i] == '<';
+    if (markup) {
+      error = where + ": the value of " + name + " holds markup, not only characters";
+      return false;
+    }
+    for (size_t i = 0; i < chars.size(); i++)
+      if (isNonXmlChar(chars[i])) {
+        error = where + ": the value of " + name + " holds a character that XML cannot hold";
+        return false;
+      }
+    if (chars.size() == 0) {
+      error = where + ": the value of " + name + " is empty";
+      return false;
+    }
+    added_[name] = chars;
+  }
+  return true;
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

@@ -1,0 +1,39 @@
+// Which SDATA entities stand for characters: the ISO 8879 entity sets'
+// placeholders ("[mdash ]") and the names of a user's own entity file.
+#ifndef SdataCharTable_INCLUDED
+#define SdataCharTable_INCLUDED 1
+
+#include "config.h"
+#include "StringC.h"
+
+#include <map>
+#include <string>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class SdataCharTable {
+public:
+  // The characters that the SDATA text `text` stands for, or null: the text
+  // must be an ISO placeholder, "[" and a name, padded with spaces, and "]",
+  // and the name must be one of the table's (the name inside the brackets
+  // counts, not the entity's own).
+  const StringC *characters(const Char *text, size_t length) const;
+  // Adds the general entities that the XML entity declarations in the file
+  // at `path` declare (such as <!ENTITY mdash "&#x2014;">), overriding the
+  // ISO sets' names. The file is UTF-8; comments and parameter entity
+  // declarations are skipped. Returns false, with a description in `error`,
+  // when the file cannot be read or holds anything else.
+  bool addFile(const std::string &path, std::string &error);
+private:
+  bool addDeclarations(const std::string &text, std::string &error);
+  std::map<std::string, StringC> added_;
+  mutable StringC found_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not SdataCharTable_INCLUDED */
