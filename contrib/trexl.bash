@@ -25,7 +25,7 @@ _trexl()
       return ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-x -d -l -s -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
+    COMPREPLY=($(compgen -W "-x -d -l -p -s -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
   else
     COMPREPLY=($(compgen -f -- "$cur"))
   fi

@@ -79,7 +79,7 @@ protected:
   {
     options.expExt = options.expInt = 1;
     return new XmlOutputEventHandler(options, new OpenSP::StrOutputCharStream,
-                                     OpenSP::StringC(), 0, 0, 0, app_.entityManager(),
+                                     OpenSP::StringC(), 0, 0, 0, 0, app_.entityManager(),
                                      app_.systemCharset(), &app_);
   }
   static void touch(const std::string &path)

@@ -34,6 +34,21 @@ const MessageType1 TrexlMessages::sHelp(
   "Add the SDATA characters that %1 declares.");
 const MessageType2 TrexlMessages::cannotReadSdataChars(
   MessageType::error, &appModule, 13, "cannot use SDATA characters file %1: %2");
+const MessageFragment TrexlMessages::pubidArg(&appModule, 14, "PUBID");
+const MessageType1 TrexlMessages::pHelp(
+  MessageType::info, &appModule, 15,
+  "Give the written DOCTYPE the public identifier %1 (needs -l).");
+const MessageType0 TrexlMessages::publicIdWithoutSystemId(
+  MessageType::error, &appModule, 16,
+  "a public identifier for the DOCTYPE (-p) needs its system identifier (-l): "
+  "XML allows none without the other");
+const MessageType1 TrexlMessages::badPublicId(
+  MessageType::error, &appModule, 17,
+  "public identifier %1 holds a character that XML does not allow in one "
+  "(only letters, digits, spaces, the percent sign and -'()+,./:=?;!*#@$_)");
+const MessageType1 TrexlMessages::badSystemId(
+  MessageType::error, &appModule, 18,
+  "system identifier %1 holds both quote marks, so no XML literal can hold it");
 
 #ifdef SP_NAMESPACE
 }

@@ -24,6 +24,11 @@ struct TrexlMessages {
   static const MessageType1 lHelp;
   static const MessageType1 sHelp;
   static const MessageType2 cannotReadSdataChars;
+  static const MessageFragment pubidArg;
+  static const MessageType1 pHelp;
+  static const MessageType0 publicIdWithoutSystemId;
+  static const MessageType1 badPublicId;
+  static const MessageType1 badSystemId;
 };
 
 #ifdef SP_NAMESPACE

@@ -461,8 +461,9 @@ void XmlOutputEventHandler::pi(PiEvent *event)
     app_->message(XmlOutputMessages::piNoName);
   }
   else if (options_.piEscape) {
+    // A PI holds no references: its line breaks stay line breaks.
     os() << "<?";
-    outputData(s, n, 0, 0);
+    outputEscaped(s, n, escMarkup | escInvalid);
     os() << "?>";
   }
   else if (containsQuestionLt(s, n)) {

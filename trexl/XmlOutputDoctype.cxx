@@ -168,6 +168,12 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
     os() << "]>";
     os().put(RE);
   }
+  else if (dtdLoc_) {
+    // Asked for by name: written even with nothing to declare.
+    outputDoctypeStart(dtd);
+    os() << ">";
+    os().put(RE);
+  }
   delete event;
 }
 
@@ -253,20 +259,7 @@ void XmlOutputEventHandler::maybeStartDoctype(Boolean &doctypeStarted,
   if (doctypeStarted)
     return;
   doctypeStarted = 1;
-  const StringC &name = dtd.documentElementType()->name();
-  os() << "<!DOCTYPE ";
-  if (options_.lower) {
-    for (size_t i = 0; i < name.size(); i++)
-      os().put(lowerSubst_[name[i]]);
-  }
-  else
-    os() << name;
-  if (dtdLoc_) {
-    os() << " SYSTEM \"";
-    for (const char *p = dtdLoc_; *p; p++)
-      os().put(Char((unsigned char)*p));
-    os() << "\"";
-  }
+  outputDoctypeStart(dtd);
   os() << " [";
   os().put(RE);
   StringC outputDir(app_->codingSystem()->convertIn(outputDir_));
@@ -284,6 +277,30 @@ void XmlOutputEventHandler::maybeStartDoctype(Boolean &doctypeStarted,
     os() << "%internal-entities;";
     os().put(RE);
   }
+}
+
+// "<!DOCTYPE", the document element's name and the XML DTD's identifiers
+// from -p and -l (checked before the run: the system identifier lacks one
+// of the quote marks).
+void XmlOutputEventHandler::outputDoctypeStart(const Dtd &dtd)
+{
+  const StringC &name = dtd.documentElementType()->name();
+  os() << "<!DOCTYPE ";
+  if (options_.lower) {
+    for (size_t i = 0; i < name.size(); i++)
+      os().put(lowerSubst_[name[i]]);
+  }
+  else
+    os() << name;
+  if (!dtdLoc_)
+    return;
+  if (dtdPubId_)
+    os() << " PUBLIC \"" << app_->codingSystem()->convertIn(dtdPubId_) << "\" ";
+  else
+    os() << " SYSTEM ";
+  StringC systemId(app_->codingSystem()->convertIn(dtdLoc_));
+  char quote = getQuoteMark(&systemId);
+  os() << quote << systemId << quote;
 }
 
 void XmlOutputEventHandler::outputExternalId(const EntityDecl &decl)

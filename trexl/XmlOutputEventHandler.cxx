@@ -42,13 +42,14 @@ XmlOutputEventHandler::Options::Options()
 
 XmlOutputEventHandler::XmlOutputEventHandler(
   const Options &options, OutputCharStream *os, const StringC &encodingName,
-  const char *outputDir, const char *dtdLoc, const SdataCharTable *sdataChars,
+  const char *outputDir, const char *dtdLoc, const char *dtdPubId,
+  const SdataCharTable *sdataChars,
   const Ptr<ExtendEntityManager> &entityManager,
   const CharsetInfo &systemCharset, CmdLineApp *app)
 : ErrorCountEventHandler(0), app_(app), entityManager_(entityManager),
   systemCharset_(&systemCharset), os_(os), extEnts_(0), intEnts_(0),
   extEntFile_(0), intEntFile_(0), outputDir_(outputDir), dtdLoc_(dtdLoc),
-  sdataChars_(sdataChars),
+  dtdPubId_(dtdPubId), sdataChars_(sdataChars),
   inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
   options_(options), namecaseGeneral_(0), stdOut_(os),
   fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),

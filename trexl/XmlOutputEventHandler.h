@@ -57,11 +57,14 @@ public:
 
   // Writes the XML declaration to `os` (owned from here on) and, when
   // expansion is off, creates the side files; ends the process with exit
-  // status 1 when a side file cannot be created. `sdataChars` (not owned;
+  // status 1 when a side file cannot be created. `dtdLoc` and `dtdPubId`
+  // (either may be null; a public identifier only with a system
+  // identifier) name the XML DTD in the DOCTYPE. `sdataChars` (not owned;
   // may be null) tells which SDATA entities stand for characters.
   XmlOutputEventHandler(const Options &options, OutputCharStream *os,
                         const StringC &encodingName, const char *outputDir,
-                        const char *dtdLoc, const SdataCharTable *sdataChars,
+                        const char *dtdLoc, const char *dtdPubId,
+                        const SdataCharTable *sdataChars,
                         const Ptr<ExtendEntityManager> &entityManager,
                         const CharsetInfo &systemCharset, CmdLineApp *app);
   // Ends the output with a line break and closes every stream.
@@ -146,6 +149,7 @@ private:
   Boolean equalsIgnoreCase(const StringC &str1, const StringC &str2);
   void noteElementEnd();
   void maybeStartDoctype(Boolean &doctypeStarted, const Dtd &dtd);
+  void outputDoctypeStart(const Dtd &dtd);
   void outputExternalId(const EntityDecl &decl);
   void outputAttlist(const ElementType &type, const AttributeDefinitionList &defs);
 
@@ -194,6 +198,7 @@ private:
   OutputByteStream *intEntFile_;
   const char *outputDir_;
   const char *dtdLoc_;
+  const char *dtdPubId_;
   const SdataCharTable *sdataChars_;
   Boolean inDtd_;
   Boolean useCdata_;

@@ -41,7 +41,7 @@ static const struct {
 };
 
 TrexlApp::TrexlApp()
-: ParserApp("unicode"), outputDir_(0), dtdLoc_(0), stdOutBytes_(0),
+: ParserApp("unicode"), outputDir_(0), dtdLoc_(0), dtdPubId_(0), stdOutBytes_(0),
   optionError_(0), usageError_(0), versionShown_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
@@ -50,6 +50,7 @@ TrexlApp::TrexlApp()
   registerOption('d', "entity_output_location", TrexlMessages::directoryArg,
                  TrexlMessages::dHelp);
   registerOption('l', "dtd_location", TrexlMessages::sysidArg, TrexlMessages::lHelp);
+  registerOption('p', "doctype-public", TrexlMessages::pubidArg, TrexlMessages::pHelp);
   registerOption('s', "sdata-chars", TrexlMessages::fileArg, TrexlMessages::sHelp);
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
@@ -79,6 +80,9 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     break;
   case 'l':
     dtdLoc_ = arg;
+    break;
+  case 'p':
+    dtdPubId_ = arg;
     break;
   case 's': {
     std::string error;
@@ -132,8 +136,32 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
   }
 }
 
+// XML allows a public identifier only with a system literal, and each
+// literal only with the characters it can hold.
+void TrexlApp::checkDoctypeIds()
+{
+  static const char pubidChars[] =
+    " \r\nabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-'()+,./:=?;!*#@$_%";
+  if (dtdPubId_ && !dtdLoc_) {
+    message(TrexlMessages::publicIdWithoutSystemId);
+    usageError_ = 1;
+  }
+  if (dtdPubId_ && strspn(dtdPubId_, pubidChars) != strlen(dtdPubId_)) {
+    message(TrexlMessages::badPublicId, StringMessageArg(convertInput(dtdPubId_)));
+    usageError_ = 1;
+  }
+  if (dtdLoc_ && strchr(dtdLoc_, '"') && strchr(dtdLoc_, '\'')) {
+    message(TrexlMessages::badSystemId, StringMessageArg(convertInput(dtdLoc_)));
+    usageError_ = 1;
+  }
+}
+
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
+  checkDoctypeIds();
+  // An option that cannot be carried out: nothing is written.
+  if (usageError_)
+    return 1;
   if (argc == 0 && versionShown_)
     return 0;
   return ParserApp::processArguments(argc, files);
@@ -141,9 +169,6 @@ int TrexlApp::processArguments(int argc, AppChar **files)
 
 int TrexlApp::processSysid(const StringC &sysid)
 {
-  // An option that cannot be carried out: nothing is written.
-  if (usageError_)
-    return 1;
   if (outputOptions_.comment)
     options_.eventsWanted.addCommentDecls();
   if (outputOptions_.notation)
@@ -172,7 +197,7 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
     os = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
                                                                outputCodingSystem()));
   return new XmlOutputEventHandler(outputOptions_, os, encodingName_, outputDir_,
-                                   dtdLoc_, &sdataChars_, entityManager(), systemCharset(),
+                                   dtdLoc_, dtdPubId_, &sdataChars_, entityManager(), systemCharset(),
                                    this);
 }
 

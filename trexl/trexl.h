@@ -22,10 +22,12 @@ public:
   // With -v and no document, the versions are all there is to do.
   int processArguments(int argc, AppChar **files);
 private:
+  void checkDoctypeIds();
   XmlOutputEventHandler::Options outputOptions_;
   StringC encodingName_;
   const char *outputDir_;
   const char *dtdLoc_;
+  const char *dtdPubId_;
   SdataCharTable sdataChars_;
   OutputByteStream *stdOutBytes_;
   Boolean optionError_;
