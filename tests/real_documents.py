@@ -7,8 +7,10 @@ of trexl's output. real_documents.py TREXL SGML_TREE
 The DTDs come from Debian's packages through /etc/sgml/catalog."""
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
@@ -24,8 +26,12 @@ DOCUMENTS = [os.path.join(HERE, name) for name in (
     "docbook/docbk45.sgml",
     "docbook/docbk.sgml",
     "man-db/manpage.example.sgml",
+    "book/book.sgml",
+    "linuxdoc/guide.sgml",
+    "linuxdoc/example.sgml",
+    "linuxdoc/sections/guide.sgml",
 )]
-CATALOG = "/etc/sgml/catalog"
+CATALOG = os.path.join(HERE, "linuxdoc", "catalog") + ":/etc/sgml/catalog"
 
 
 def escape(text):
@@ -66,26 +72,48 @@ def iso_character(match):
     placeholder = PLACEHOLDER.fullmatch(text)
     name = placeholder.group(1) if placeholder else None
     if name in ISO and not gen_iso_entities.is_private_use(ISO[name]):
-        return ISO[name]
+        return escape(ISO[name])
     return text
 
 
+# The preserving mode is read back with its side files and entity files,
+# every entity expanded.
+PRESERVING = ["-x", "no-expand-external", "-x", "no-expand-internal", "-d", "out"]
 MODES = [
     ("default", [], lambda line: SDATA.sub(iso_character, line)),
     ("no-sdata-as-chars", ["-x", "no-sdata-as-chars"], lambda line: SDATA.sub(r"\1", line)),
+    ("preserving", PRESERVING, lambda line: SDATA.sub(iso_character, line)),
 ]
+
+
+def convert(trexl, args, doc, env):
+    """trexl's XML for `doc`, with every preserved entity expanded, or None
+    with a reason."""
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, "doc.xml"), "wb") as out:
+            run = subprocess.run([trexl] + args + [doc], cwd=work, stdout=out,
+                                 stderr=subprocess.PIPE, env=env)
+        if run.returncode != 0:
+            return None, "exit status %d\n%s" % (run.returncode, run.stderr.decode())
+        lint = subprocess.run(["xmllint", "--loaddtd", "--noent", "--nonet", "doc.xml"],
+                              cwd=work, capture_output=True)
+        if lint.returncode != 0:
+            return None, "output does not read back\n" + lint.stderr.decode()
+        return lint.stdout, None
+    finally:
+        shutil.rmtree(work)
 
 
 def check(trexl, tree, doc, mode, env):
     """True when trexl's output in `mode` reads as the library reads `doc`."""
     name, args, expect = mode
-    converted = subprocess.run([trexl] + args + [doc], capture_output=True, env=env)
+    converted, failure = convert(trexl, args, doc, env)
     expected = subprocess.run([tree, doc], capture_output=True, env=env)
-    lint = subprocess.run(["xmllint", "--noout", "-"], input=converted.stdout, capture_output=True)
-    if lint.returncode != 0:
-        print("FAIL %s (%s): output is not well-formed\n%s" % (doc, name, lint.stderr.decode()))
+    if failure:
+        print("FAIL %s (%s): %s" % (doc, name, failure))
         return False
-    got = xml_tree(converted.stdout)
+    got = xml_tree(converted)
     want = [expect(line) for line in expected.stdout.decode("utf-8").splitlines()]
     if got != want:
         for i, (g, w) in enumerate(zip(got + [""] * len(want), want + [""] * len(got))):

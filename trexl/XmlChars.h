@@ -57,6 +57,37 @@ inline bool isNonXmlChar(Char c)
   return c < 128 ? (xmlAsciiClasses.of[c] & escInvalid) != 0 : isNonXmlAbove127(c);
 }
 
+inline bool isXmlS(Char c)
+{
+  return c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+// The name characters of XML 1.0 (fifth edition): a PI target outside
+// them makes the whole output ill-formed.
+inline bool isXmlNameStartChar(Char c)
+{
+  if (c < 128)
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6)
+         || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+         || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+         || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+         || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+         || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+inline bool isXmlNameChar(Char c)
+{
+  return isXmlNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9')
+         || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Whether "&" followed by `c` starts a reference in XML.
+inline bool startsXmlReference(Char c)
+{
+  return c == '#' || isXmlNameStartChar(c);
+}
+
 // Whether `c` is written as it stands in a context that escapes `mask`.
 inline bool isOrdinary(Char c, unsigned mask)
 {

@@ -22,37 +22,6 @@ namespace SP_NAMESPACE {
 // How much character data is gathered before it is written.
 static const size_t pendingTextLimit = 8192;
 
-static Boolean isXmlS(Char c)
-{
-  return c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-// The name characters of XML 1.0 (fifth edition): a PI target outside
-// them makes the whole output ill-formed.
-static Boolean isXmlNameStartChar(Char c)
-{
-  if (c < 128)
-    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6)
-         || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
-         || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
-         || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
-         || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
-         || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-static Boolean isXmlNameChar(Char c)
-{
-  return isXmlNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9')
-         || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-// Whether "&" followed by `c` starts a reference in XML.
-static bool startsXmlReference(Char c)
-{
-  return c == '#' || isXmlNameStartChar(c);
-}
-
 static Boolean startsWithXmlName(const Char *s, size_t n)
 {
   if (n == 0 || !isXmlNameStartChar(s[0]))
@@ -92,6 +61,8 @@ static bool isXmlDeclaration(const Char *s, size_t n)
 // The hot path of the whole program: one call per word of the document.
 void XmlOutputEventHandler::data(DataEvent *event)
 {
+  if (unsettledSpans_ > 0)
+    placeData(*event);
   const Entity *entity;
   if (!options_.expInt && (entity = event->entity()) != 0)
     outputCdataEntityReference(*event, *entity);
@@ -337,6 +308,7 @@ static ElementDefinition::DeclaredContent declaredContent(const ElementType *typ
 
 void XmlOutputEventHandler::startElement(StartElementEvent *event)
 {
+  placeEvent(otherEvent, event->location());
   eventLoc_ = &event->location();
   if (inCdata_) {
     os() << "]]>";
@@ -365,21 +337,12 @@ void XmlOutputEventHandler::startElement(StartElementEvent *event)
 void XmlOutputEventHandler::endElement(EndElementEvent *event)
 {
   closeCdataSection();
-  noteElementEnd();
   if (!(options_.empty
         && declaredContent(event->elementType()) == ElementDefinition::empty))
     os() << "</" << elementName(event->elementType(), event->name()) << ">";
+  // After the tag: the end of a pending entity's last element completes it.
+  noteElementEnd();
   delete event;
-}
-
-// Keeps the balance of the innermost preserved entity: an end tag below
-// the depth at which it began means its text is not whole elements.
-void XmlOutputEventHandler::noteElementEnd()
-{
-  if (elementDepth_ > 0)
-    elementDepth_--;
-  if (!spans_.empty() && elementDepth_ < spans_.back().minDepth)
-    spans_.back().minDepth = elementDepth_;
 }
 
 void XmlOutputEventHandler::outputAttribute(const AttributeList &attributes,
@@ -451,6 +414,7 @@ void XmlOutputEventHandler::outputAttribute(const AttributeList &attributes,
 
 void XmlOutputEventHandler::pi(PiEvent *event)
 {
+  placeEvent(otherEvent, event->location());
   eventLoc_ = &event->location();
   const Char *s = event->data();
   size_t n = event->dataLength();
@@ -484,6 +448,7 @@ void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
     delete event;
     return;
   }
+  placeEvent(otherEvent, event->location());
   eventLoc_ = &event->location();
   Boolean started = 0;
   Char last = 0;

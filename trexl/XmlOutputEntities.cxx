@@ -1,5 +1,5 @@
-// Entity references, input sources, SDATA, and the preserved entities
-// with their files and declarations.
+// Entity references (SDATA, external data, subdocuments, defaulted) and
+// the input sources where preserved entities begin and end.
 
 #include "XmlOutputEventHandler.h"
 
@@ -29,23 +29,6 @@ namespace SP_NAMESPACE {
 // that refers to itself before the stack runs out.
 static const unsigned maxSubdocDepth = 64;
 
-void XmlOutputEventHandler::beginSpan(StrOutputCharStream *capture)
-{
-  EntitySpan span = { capture, elementDepth_, elementDepth_ };
-  spans_.push_back(span);
-}
-
-// Whether the innermost preserved entity, now closing, held whole
-// elements: no end tag of an element opened before it, none left open.
-Boolean XmlOutputEventHandler::endSpan()
-{
-  EntitySpan span = spans_.back();
-  spans_.pop_back();
-  if (!spans_.empty() && span.minDepth < spans_.back().minDepth)
-    spans_.back().minDepth = span.minDepth;
-  return span.minDepth >= span.baseDepth && elementDepth_ == span.baseDepth;
-}
-
 void XmlOutputEventHandler::outputSdataInAttribute(const Char *p, size_t length,
                                                    const Location &loc)
 {
@@ -60,6 +43,7 @@ void XmlOutputEventHandler::outputSdataInAttribute(const Char *p, size_t length,
 
 void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
 {
+  placeEvent(otherEvent, event->location());
   eventLoc_ = &event->location();
   outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
   delete event;
@@ -158,8 +142,10 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
     parser.parseAll(*this);
     subdocDepth_--;
   }
-  else
+  else {
+    placeEvent(otherEvent, event->location());
     os() << "&" << entity->name() << ";";
+  }
   delete event;
 }
 
@@ -167,13 +153,15 @@ void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
 {
   if (options_.reportEnts) {
     const ExternalEntity *entity = event->entity().asExternalEntity();
-    if (entity && entity->systemIdPointer())
+    if (entity && entity->systemIdPointer()) {
+      placeEvent(otherEvent, event->location());
       os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
+    }
   }
   delete event;
 }
 
-// Input sources: where preserved entities are diverted.
+// Input sources: where preserved entities begin and end.
 
 static void findEntity(InputSource *in, const EntityDecl *&decl, const Entity *&entity)
 {
@@ -214,13 +202,12 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
       outputIdOrNull(os(), decl->publicIdPointer());
       os() << "\" ?>";
     }
-    Boolean firstSeen = checkFirstSeen(entity->name());
     if (!options_.expExt)
-      openExternalEntity(*external, firstSeen);
+      openPreservedEntity(*entity, in);
   }
   else if (entity->asInternalEntity()) {
     if (!options_.expInt)
-      openInternalEntity();
+      openPreservedEntity(*entity, in);
   }
   else
     fatal(XmlOutputMessages::unexpectedEntityType, entity->name());
@@ -242,221 +229,16 @@ void XmlOutputEventHandler::inputClosed(InputSource *in)
   const InternalEntity *internal = entity->asInternalEntity();
   if (external) {
     if (!options_.expExt)
-      closeExternalEntity(*entity);
+      closePreservedEntity(*entity, in);
     if (options_.reportIS)
       os() << "<?inputClosed ?>";
   }
   else if (internal) {
     if (!options_.expInt)
-      closeInternalEntity(*internal, in);
+      closePreservedEntity(*entity, in);
   }
   else
     fatal(XmlOutputMessages::unexpectedEntityType, entity->name());
-}
-
-void XmlOutputEventHandler::openExternalEntity(const ExternalEntity &entity,
-                                               Boolean firstSeen)
-{
-  os() << "&" << entity.name() << ";";
-  const StringC *systemId = entity.systemIdPointer();
-  if (!systemId)
-    fatal(XmlOutputMessages::missingSystemId, entity.name());
-  beginSpan(0);
-  entityFilesOpen_.push_back(firstSeen);
-  if (firstSeen)
-    openEntityFile(entity, *systemId);
-  else {
-    // Met before: its file was written at the first reference.
-    OutputByteStream *discard = new NullOutputByteStream;
-    outputFileStack_.insert(discard);
-    pushOutput(makeStream(discard));
-  }
-}
-
-void XmlOutputEventHandler::openEntityFile(const ExternalEntity &entity,
-                                           const StringC &systemId)
-{
-  String<char> converted = app_->outputCodingSystem()->convertOut(systemId);
-  std::string original(converted.data(), converted.size());
-  if (!original.empty() && original[original.size() - 1] == '\0')
-    original.resize(original.size() - 1);
-  // A scheme or drive prefix is dropped silently, leading slashes with a
-  // warning: the file always goes below the output directory.
-  size_t start = original.find(':');
-  if (start != std::string::npos)
-    start++;
-  else {
-    start = 0;
-    if (!original.empty() && original[0] == '/')
-      app_->message(XmlOutputMessages::removingLeadingSlashes,
-                    StringMessageArg(systemId));
-  }
-  while (start < original.size() && original[start] == '/')
-    start++;
-  std::string filePath(outputDir_);
-  filePath += '/';
-  filePath.append(original, start, std::string::npos);
-  std::string dirs = trexl::dirName(filePath);
-  if (!placeEntityFile(dirs)) {
-    app_->message(XmlOutputMessages::pathOutsideOutputDirectory,
-                  StringMessageArg(systemId));
-    if (!options_.writeOutsideOutDir)
-      trexl::fatalExit();
-  }
-  maybeCreateDirectories(dirs);
-  convertSuffix(filePath);
-  // The declaration names the unnumbered path, relative to the side file
-  // that holds it (XML resolves it from there); a double quote in it
-  // would end the system literal.
-  StringC filePathStrC(pathToStringC(filePath));
-  StringC declPath(pathToStringC("./" + filePath.substr(strlen(outputDir_) + 1)));
-  *extEnts_ << "<!ENTITY " << entity.name() << " SYSTEM \"";
-  for (size_t i = 0; i < declPath.size(); i++) {
-    if (declPath[i] == '"')
-      *extEnts_ << "%22";
-    else
-      extEnts_->put(declPath[i]);
-  }
-  *extEnts_ << "\">\n";
-  extEnts_->flush();
-  if (options_.overwrite) {
-    // Two identifiers that lead to one file: the second would destroy the
-    // first one's output.
-    for (size_t i = 0; i < filesCreated_.size(); i++) {
-      if (filesCreated_[i] != filePathStrC)
-        continue;
-      Boolean sameOriginal = 0;
-      for (size_t j = 0; j < originalFilePaths_.size(); j++)
-        if (originalFilePaths_[j] == systemId)
-          sameOriginal = 1;
-      if (!sameOriginal)
-        fatal(XmlOutputMessages::alreadyWroteOutputFile, filePathStrC);
-    }
-  }
-  OutputByteStream *file = openOutputFile(filePath);
-  filesCreated_.push_back(pathToStringC(filePath));
-  originalFilePaths_.push_back(systemId);
-  outputFileStack_.insert(file);
-  pushOutput(makeStream(file));
-  if (encodingName_.size() > 0)
-    os() << "<?xml encoding=\"" << encodingName_ << "\"?>";
-}
-
-// Whether a file in `dirs` stays inside the output directory, first by
-// the text of the paths, then by where the existing directories on the
-// way really lead (a planted link must not lead out).
-Boolean XmlOutputEventHandler::placeEntityFile(const std::string &dirs)
-{
-  std::string realDirs = trexl::fullPath(dirs);
-  std::string realOutputDir = trexl::fullPath(outputDir_);
-  if (realDirs.empty() || realOutputDir.empty()
-      || !trexl::pathWithin(realDirs, realOutputDir))
-    return 0;
-  std::string linkedDirs = trexl::realLocation(realDirs);
-  std::string linkedOutputDir = trexl::realLocation(realOutputDir);
-  return !linkedDirs.empty() && !linkedOutputDir.empty()
-         && trexl::pathWithin(linkedDirs, linkedOutputDir);
-}
-
-void XmlOutputEventHandler::closeExternalEntity(const Entity &entity)
-{
-  // A reference to text that is not whole elements cannot stand in XML;
-  // said once, at the entity's own file.
-  if (!endSpan() && entityFilesOpen_.back())
-    conversionError(XmlOutputMessages::entityNotBalanced, entity.name(),
-                    entity.defLocation());
-  entityFilesOpen_.pop_back();
-  delete popOutput();
-  delete outputFileStack_.get();
-}
-
-// Reports a fault of the output itself and counts it as an error of the
-// run, so that the exit status is not success.
-void XmlOutputEventHandler::conversionError(const MessageType1 &type,
-                                            const StringC &arg, const Location &loc)
-{
-  Message msg(1);
-  msg.type = &type;
-  msg.loc = loc;
-  msg.args[0] = StringMessageArg(arg).copy();
-  app_->initMessage(msg);
-  app_->dispatchMessage(msg);
-  noteMessage(msg);
-}
-
-// The events of a preserved internal entity are captured, so that what
-// its text converts to can be declared as an XML entity.
-void XmlOutputEventHandler::openInternalEntity()
-{
-  if (inCdata_) {
-    os() << "]]>";
-    inCdata_ = 0;
-    nCdataEndMatched_ = 0;
-  }
-  StrOutputCharStream *capture = new StrOutputCharStream;
-  beginSpan(capture);
-  pushOutput(capture);
-}
-
-void XmlOutputEventHandler::closeInternalEntity(const InternalEntity &entity,
-                                                InputSource *in)
-{
-  if (inCdata_) {
-    os() << "]]>";
-    inCdata_ = 0;
-    nCdataEndMatched_ = 0;
-  }
-  StringC text;
-  os().flush();
-  spans_.back().capture->extractString(text);
-  Boolean balanced = endSpan();
-  delete popOutput();
-  const StringC &name = entity.name();
-  if (text.size() == 0) {
-    // Nothing was delivered: the entity sits in an attribute value literal
-    // (which holds its text expanded) or is empty.
-    InternalInputSource *internal = in->asInternalInputSource();
-    if (internal && internal->contents())
-      declareInternalEntity(name, *internal->contents());
-  }
-  else if (balanced) {
-    os() << "&" << name << ";";
-    declareInternalEntity(name, text);
-  }
-  else
-    outputCaptured(text);
-}
-
-// Writes captured XML text in place of a reference.
-void XmlOutputEventHandler::outputCaptured(const StringC &text)
-{
-  if (os_ != stdOut_) {
-    os() << text;
-    return;
-  }
-  outputEscaped(text.data(), text.size(), escLf);
-}
-
-void XmlOutputEventHandler::declareInternalEntity(const StringC &name,
-                                                  const StringC &text)
-{
-  if (!beginSideDeclaration(name))
-    return;
-  char quote = getQuoteMark(&text);
-  os() << "<!ENTITY " << name << " " << quote;
-  outputEntityLiteral(text, quote);
-  os() << quote << " >\n";
-  endSideDeclaration();
-}
-
-// An entity value keeps its references; what would end the literal, start
-// a parameter entity, or stand as a bare "&" is written as a reference.
-void XmlOutputEventHandler::outputEntityLiteral(const StringC &text, char quote)
-{
-  unsigned mask = escInvalid | escPercent | escBareAmp;
-  if (quote == '\'')
-    mask |= escAposRef;
-  outputEscaped(text.data(), text.size(), mask);
 }
 
 char XmlOutputEventHandler::getQuoteMark(const StringC *contents)

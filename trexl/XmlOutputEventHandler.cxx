@@ -53,8 +53,9 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
   options_(options), namecaseGeneral_(0), stdOut_(os),
   fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),
-  encodingName_(encodingName), probe_(0), elementDepth_(0),
-  subdocDepth_(0), eventLoc_(0), omittedCharReported_(0), dtdHintGiven_(0)
+  encodingName_(encodingName), probe_(0),
+  unsettledSpans_(0), elementDepth_(0), subdocDepth_(0), eventLoc_(0),
+  omittedCharReported_(0), dtdHintGiven_(0)
 {
   os_->setEscaper(escape);
   // Without -b the output is UTF-8, which carries every character.
@@ -83,8 +84,11 @@ XmlOutputEventHandler::~XmlOutputEventHandler()
   // A parse cut short can leave preserved entities open.
   while (!outputStack_.empty())
     delete popOutput();
-  while (!outputFileStack_.empty())
-    delete outputFileStack_.get();
+  for (size_t i = 0; i < spans_.size(); i++) {
+    delete spans_[i].file;
+    if (spans_[i].readFd >= 0)
+      close(spans_[i].readFd);
+  }
   os().put(RE);
   delete os_;
   delete extEnts_;

@@ -147,7 +147,15 @@ private:
   const StringC &generalName(const StringC &name, StringC &buf);
   const StringC &elementName(const ElementType *type, const StringC &name);
   Boolean equalsIgnoreCase(const StringC &str1, const StringC &str2);
-  void noteElementEnd();
+  void noteElementEnd()
+  {
+    if (elementDepth_ > 0)
+      elementDepth_--;
+    if (unsettledSpans_ > 0)
+      settleDepths();
+    else if (!spans_.empty() && elementDepth_ < spans_.back().minDepth)
+      spans_.back().minDepth = elementDepth_;
+  }
   void maybeStartDoctype(Boolean &doctypeStarted, const Dtd &dtd);
   void outputDoctypeStart(const Dtd &dtd);
   void outputExternalId(const EntityDecl &decl);
@@ -160,16 +168,31 @@ private:
   void endSideDeclaration();
   OutputCharStream *makeStream(OutputByteStream *bytes);
 
-  // Preserved entities.
-  void openExternalEntity(const ExternalEntity &entity, Boolean firstSeen);
-  void openEntityFile(const ExternalEntity &entity, const StringC &systemId);
-  void closeExternalEntity(const Entity &entity);
-  void beginSpan(StrOutputCharStream *capture);
-  Boolean endSpan();
-  void conversionError(const MessageType1 &type, const StringC &arg,
-                       const Location &loc);
-  void openInternalEntity();
-  void closeInternalEntity(const InternalEntity &entity, InputSource *in);
+  // Preserved entities (see the span states below). Each event that writes
+  // first has its place settled while a span is opening or pending.
+  enum EventKind { whiteData, otherEvent };
+  void placeEvent(EventKind kind, const Location &loc)
+  {
+    if (unsettledSpans_ > 0)
+      settleSpans(kind, loc);
+  }
+  void placeData(const DataEvent &event);
+  void settleSpans(EventKind kind, const Location &loc);
+  void settleDepths();
+  void openPreservedEntity(const Entity &entity, InputSource *in);
+  void closePreservedEntity(const Entity &entity, InputSource *in);
+  size_t activeSpan() const;
+  void enterOpeningSpans();
+  void beginSpan(size_t i);
+  void openEntityFile(size_t i, const StringC &systemId);
+  void openRepeatedEntityFile(size_t i);
+  void reviewClosedSpan(size_t i, InputSource *in);
+  void completeSpan(size_t i);
+  void writeInPlace(size_t i, const MessageType1 &why);
+  void removeSpan(size_t i);
+  void closeSpanOutput(size_t i);
+  void copyFileInPlace(int fd, const StringC &name);
+  void closeInternalEntity(size_t i, InputSource *in);
   void declareInternalEntity(const StringC &name, const StringC &text);
   void outputEntityLiteral(const StringC &text, char quote);
   void outputCaptured(const StringC &text);
@@ -187,7 +210,6 @@ private:
   CmdLineApp *app_;
   Ptr<ExtendEntityManager> entityManager_;
   IList<OutputCharStream> outputStack_;
-  IList<OutputByteStream> outputFileStack_;
   Vector<StringC> filesCreated_;
   Vector<StringC> originalFilePaths_;
   const CharsetInfo *systemCharset_;
@@ -221,17 +243,43 @@ private:
   Utf8OutputCharStream *fastOs_;
   StringC encodingName_;
   EncodabilityProbe *probe_;
-  // One span for each preserved entity that is open, innermost last: the
-  // capture of an internal entity (null for an external one) and the
-  // element depths it is balanced against; and, for each open external
-  // entity, whether it is the one that writes the entity's file.
+  // One span for each preserved entity whose input is open, or whose
+  // elements are, innermost last. A span is `opening` from its input's
+  // opening until the first event of its own text (an event from before the
+  // reference, or an end tag of an element opened before it, still goes to
+  // the enclosing output); `open` while its text is written to its output,
+  // and `pending` when its input closed with elements it opened still open:
+  // white space and their end tags still go into it, and when the last one
+  // closes it is complete. Its reference is written when it completes; an
+  // entity whose text is not whole elements is written in place instead.
+  enum SpanState { spanOpening, spanOpen, spanPending };
   struct EntitySpan {
-    StrOutputCharStream *capture;
+    const Entity *entity;
+    SpanState state;
+    Boolean inputClosed;
+    Location refLoc;
     unsigned long baseDepth;
     unsigned long minDepth;
+    // An internal entity's capture; an external entity's file, or, for a
+    // later reference, an unnamed temporary file (`readFd`), compared with
+    // the first reference's file when it completes.
+    StrOutputCharStream *capture;
+    OutputByteStream *file;
+    int readFd;
+    std::string path;
+    StringC declPath;
   };
   std::vector<EntitySpan> spans_;
-  std::vector<Boolean> entityFilesOpen_;
+  void placeEntity(EntitySpan &span, const StringC &systemId);
+  unsigned unsettledSpans_;
+  // What each preserved entity's reference stands for once declared: the
+  // file of an external entity, the replacement text of an internal one.
+  struct KeptEntity : public Named {
+    explicit KeptEntity(const StringC &name) : Named(name) { }
+    std::string file;
+    StringC replacement;
+  };
+  NamedTable<KeptEntity> kept_;
   unsigned long elementDepth_;
   unsigned subdocDepth_;
   const Location *eventLoc_;

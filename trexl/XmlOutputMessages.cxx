@@ -62,9 +62,20 @@ const MessageType0 XmlOutputMessages::dtdNotFoundHint(
   "or the SGML_CATALOG_FILES environment variable, or a directory to search "
   "with -D DIRECTORY");
 
-const MessageType1 XmlOutputMessages::entityNotBalanced(
-  MessageType::error, &appModule, 120,
-  "preserved entity %1 does not hold whole elements, so the output is not well-formed XML");
+const MessageType1 XmlOutputMessages::entityEndsOthers(
+  MessageType::warning, &appModule, 121,
+  "entity %1 is written in place, without a file of its own: its text ends "
+  "elements that it did not open");
+const MessageType1 XmlOutputMessages::entityHoldsMore(
+  MessageType::warning, &appModule, 122,
+  "entity %1 is written in place, without a file of its own: elements that "
+  "it opens hold more than its text");
+const MessageType1 XmlOutputMessages::entityConvertsDifferently(
+  MessageType::warning, &appModule, 123,
+  "entity %1 is written in place at this reference: its text converts "
+  "differently here than at its first reference");
+const MessageType1 XmlOutputMessages::cannotReadBack(
+  MessageType::error, &appModule, 124, "cannot read back output file %1");
 
 #ifdef SP_NAMESPACE
 }

@@ -30,7 +30,10 @@ struct XmlOutputMessages {
   static const MessageType2 cannotWriteOutput;           // 117
   static const MessageType1 subdocNestingTooDeep;        // 118
   static const MessageType0 dtdNotFoundHint;             // 119
-  static const MessageType1 entityNotBalanced;           // 120
+  static const MessageType1 entityEndsOthers;            // 121
+  static const MessageType1 entityHoldsMore;             // 122
+  static const MessageType1 entityConvertsDifferently;   // 123
+  static const MessageType1 cannotReadBack;              // 124
 };
 
 #ifdef SP_NAMESPACE
