@@ -22,6 +22,8 @@ Keys (before the first section):
              DTD), or none
   roundtrip: extra arguments; the output of a second run with them, read
              with its DTD and entities expanded, must equal the first one's
+  readback:  the command line of another run (the expanded one); this run's
+             output, read with its DTD and entities expanded, must equal it
   stdout:    closed or full: start trexl with standard output closed, or
              on /dev/full
 Sections:
@@ -123,8 +125,9 @@ def xmllint(args, cwd):
     return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
 
 
-def run_trexl(trexl, case, workdir, extra_args=()):
-    args = list(extra_args) + shlex.split(case.keys.get("args", ""))
+def run_trexl(trexl, case, workdir, extra_args=(), args=None):
+    if args is None:
+        args = list(extra_args) + shlex.split(case.keys.get("args", ""))
     env = dict(os.environ)
     for pair in shlex.split(case.keys.get("env", "")):
         name, _, value = pair.partition("=")
@@ -216,6 +219,8 @@ def check_case(trexl, case, keep):
 
         if "roundtrip" in case.keys and not problems:
             problems += check_roundtrip(trexl, case, top, proc.stdout)
+        if "readback" in case.keys and not problems:
+            problems += check_readback(trexl, case, top, work, proc.stdout)
     finally:
         if keep and problems:
             print("  kept in %s" % top)
@@ -227,23 +232,40 @@ def check_case(trexl, case, keep):
 def check_roundtrip(trexl, case, top, expanded):
     """The preserving output, read back with entities expanded, must give
     the same tree and text as the expanded output."""
-    problems = []
     work = os.path.join(top, "roundtrip")
     os.mkdir(work)
     prepare(case, work)
     proc = run_trexl(trexl, case, work, shlex.split(case.keys["roundtrip"]))
     if proc.returncode != 0:
         return ["roundtrip run failed with %d:\n%s" % (proc.returncode, show(proc.stderr))]
+    return compare_readings(work, proc.stdout, expanded)
+
+
+def check_readback(trexl, case, top, work_done, preserved):
+    """This run's output, read back with entities expanded, must give the
+    same tree and text as the run that `readback` names."""
+    work = os.path.join(top, "readback")
+    os.mkdir(work)
+    prepare(case, work)
+    proc = run_trexl(trexl, case, work, args=shlex.split(case.keys["readback"]))
+    if proc.returncode != 0:
+        return ["readback run failed with %d:\n%s" % (proc.returncode, show(proc.stderr))]
+    # The preserved output refers to the files of this case's own run.
+    return compare_readings(work_done, preserved, proc.stdout)
+
+
+def compare_readings(work, preserved, expanded):
+    problems = []
     with open(os.path.join(work, ".preserved.xml"), "wb") as f:
-        f.write(proc.stdout)
+        f.write(preserved)
     with open(os.path.join(work, ".expanded.xml"), "wb") as f:
         f.write(expanded)
     rc1, out1, err1 = xmllint(["--nonet", "--loaddtd", "--noent", "--c14n", ".preserved.xml"], work)
     rc2, out2, err2 = xmllint(["--nonet", "--noent", "--c14n", ".expanded.xml"], work)
     if rc1 != 0 or rc2 != 0:
-        problems.append("roundtrip: xmllint failed:\n%s%s" % (err1, err2))
+        problems.append("reading back: xmllint failed:\n%s%s" % (err1, err2))
     elif out1 != out2:
-        problems.append("roundtrip differs:\n--- preserved\n%s--- expanded\n%s" % (show(out1), show(out2)))
+        problems.append("reading back differs:\n--- preserved\n%s--- expanded\n%s" % (show(out1), show(out2)))
     return problems
 
 
