@@ -12,12 +12,12 @@
 namespace SP_NAMESPACE {
 #endif
 
-// The name of an ISO placeholder, "[" name spaces "]", as UTF-8 in `name`.
-static bool placeholderName(const Char *text, size_t length, std::string &name)
+// The name of an ISO placeholder, "[" name spaces "]": [*start, *end).
+static bool placeholderName(const Char *text, size_t length, size_t &end)
 {
   if (length < 3 || text[0] != '[' || text[length - 1] != ']')
     return false;
-  size_t end = 1;
+  end = 1;
   while (end < length - 1 && text[end] != ' ')
     end++;
   if (end == 1)
@@ -25,43 +25,60 @@ static bool placeholderName(const Char *text, size_t length, std::string &name)
   for (size_t i = end; i < length - 1; i++)
     if (text[i] != ' ')
       return false;
-  for (size_t i = 1; i < end; i++) {
-    Char c = text[i];
-    if (c < 0x80)
-      name += char(c);
-    else if (c < 0x800) {
-      name += char(0xC0 | (c >> 6));
-      name += char(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000) {
-      name += char(0xE0 | (c >> 12));
-      name += char(0x80 | ((c >> 6) & 0x3F));
-      name += char(0x80 | (c & 0x3F));
-    }
-    else {
-      name += char(0xF0 | (c >> 18));
-      name += char(0x80 | ((c >> 12) & 0x3F));
-      name += char(0x80 | ((c >> 6) & 0x3F));
-      name += char(0x80 | (c & 0x3F));
-    }
-  }
   return true;
+}
+
+static void appendUtf8(std::string &out, Char c)
+{
+  if (c < 0x80)
+    out += char(c);
+  else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  }
+  else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+  else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Orders an ISO name against the name s[0, n), byte by byte.
+static int compareName(const char *iso, const Char *s, size_t n)
+{
+  for (size_t i = 0; i < n; i++, iso++) {
+    Char c = (unsigned char)*iso;
+    if (c != s[i])
+      return c == 0 || c < s[i] ? -1 : 1;
+  }
+  return *iso ? 1 : 0;
 }
 
 const StringC *SdataCharTable::characters(const Char *text, size_t length) const
 {
-  std::string name;
-  if (!placeholderName(text, length, name))
+  size_t end;
+  if (!placeholderName(text, length, end))
     return 0;
+  const Char *name = text + 1;
+  size_t nameLength = end - 1;
   if (!added_.empty()) {
-    std::map<std::string, StringC>::const_iterator it = added_.find(name);
+    std::string key;
+    for (size_t i = 0; i < nameLength; i++)
+      appendUtf8(key, name[i]);
+    std::map<std::string, StringC>::const_iterator it = added_.find(key);
     if (it != added_.end())
       return &it->second;
   }
   size_t lo = 0, hi = trexl::isoEntityCount;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    int order = strcmp(trexl::isoEntities[mid].name, name.c_str());
+    int order = compareName(trexl::isoEntities[mid].name, name, nameLength);
     if (order == 0) {
       found_.resize(0);
       found_ += Char(trexl::isoEntities[mid].character);

@@ -54,11 +54,9 @@ void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
 void XmlOutputEventHandler::outputSdata(const StringC &name, const Char *text,
                                         size_t length, Boolean inLit)
 {
-  const StringC *chars = 0;
-  if (options_.sdataAsChars && !options_.sdataAsPi && sdataChars_)
-    chars = sdataChars_->characters(text, length);
+  const StringC *chars;
   if (options_.expInt) {
-    if (chars)
+    if ((chars = sdataCharacters(text, length)) != 0)
       outputData(chars->data(), chars->size(), inLit, 0);
     else if (!options_.sdataAsPi)
       outputData(text, length, inLit, 0);
@@ -75,7 +73,7 @@ void XmlOutputEventHandler::outputSdata(const StringC &name, const Char *text,
   os() << "&" << name << ";";
   if (!beginSideDeclaration(name))
     return;
-  if (chars)
+  if ((chars = sdataCharacters(text, length)) != 0)
     declareSdataChars(name, *chars);
   else if (options_.sdataAsPi) {
     os() << "<!ENTITY " << name << "  '<?sdataEntity " << name << (inLit ? " \"" : " ");
@@ -89,6 +87,14 @@ void XmlOutputEventHandler::outputSdata(const StringC &name, const Char *text,
     os() << "\"> <!-- originally sdata entity -->\n";
   }
   endSideDeclaration();
+}
+
+// The characters an SDATA text stands for, when they are to be written.
+const StringC *XmlOutputEventHandler::sdataCharacters(const Char *text, size_t length)
+{
+  if (!options_.sdataAsChars || options_.sdataAsPi || !sdataChars_)
+    return 0;
+  return sdataChars_->characters(text, length);
 }
 
 // As the XML versions of the ISO sets declare them: every character as a

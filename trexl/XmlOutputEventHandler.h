@@ -143,6 +143,7 @@ private:
   void outputAttribute(const AttributeList &attributes, size_t i);
   void outputSdataInAttribute(const Char *p, size_t length, const Location &loc);
   void outputSdata(const StringC &name, const Char *text, size_t length, Boolean inLit);
+  const StringC *sdataCharacters(const Char *text, size_t length);
   void declareSdataChars(const StringC &name, const StringC &chars);
   const StringC &generalName(const StringC &name, StringC &buf);
   const StringC &elementName(const ElementType *type, const StringC &name);

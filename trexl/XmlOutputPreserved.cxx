@@ -49,20 +49,41 @@ static bool isWhite(const Char *s, size_t n)
   return true;
 }
 
+static bool isBareAmp(const StringC &text, size_t i)
+{
+  return text[i] == '&' && (i + 1 == text.size() || !startsXmlReference(text[i + 1]));
+}
+
 // The replacement text that a declaration of `text` holds: an "&" that
 // starts no reference is written as "&amp;".
 static StringC replacementOf(const StringC &text)
 {
+  static const Char amp[] = { '&', 'a', 'm', 'p', ';' };
   StringC result;
   for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] == '&' && (i + 1 == text.size() || !startsXmlReference(text[i + 1]))) {
-      static const Char amp[] = { '&', 'a', 'm', 'p', ';' };
+    if (isBareAmp(text, i))
       result.append(amp, 5);
-    }
     else
       result += text[i];
   }
   return result;
+}
+
+// Whether `replacement` is replacementOf(text), without making it.
+static bool isReplacementOf(const StringC &replacement, const StringC &text)
+{
+  static const Char amp[] = { '&', 'a', 'm', 'p', ';' };
+  size_t j = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (isBareAmp(text, i)) {
+      if (replacement.size() - j < 5 || memcmp(replacement.data() + j, amp, sizeof(amp)) != 0)
+        return false;
+      j += 5;
+    }
+    else if (j >= replacement.size() || replacement[j++] != text[i])
+      return false;
+  }
+  return j == replacement.size();
 }
 
 static bool readFully(int fd, off_t offset, char *buf, size_t n, size_t &got)
@@ -508,7 +529,7 @@ void XmlOutputEventHandler::closeInternalEntity(size_t i, InputSource *in)
     kept->replacement = replacementOf(text);
     kept_.insert(kept);
   }
-  else if (kept->replacement == replacementOf(text))
+  else if (isReplacementOf(kept->replacement, text))
     os() << "&" << name << ";";
   else
     outputCaptured(text);
