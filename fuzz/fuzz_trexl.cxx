@@ -2,6 +2,7 @@
 // whole program in a directory of its own. The first byte picks the flag
 // set, so that the preserving mode is fuzzed as well as the default one.
 #include "Fatal.h"
+#include "PendingFiles.h"
 #include "trexl.h"
 
 #include <cstdint>
@@ -39,6 +40,7 @@ namespace trexl {
 
 void fatalExit()
 {
+  removePendingFiles();
   throw FatalExit();
 }
 

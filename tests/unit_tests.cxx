@@ -78,9 +78,9 @@ protected:
   XmlOutputEventHandler *makeHandler(XmlOutputEventHandler::Options options)
   {
     options.expExt = options.expInt = 1;
-    return new XmlOutputEventHandler(options, new OpenSP::StrOutputCharStream,
-                                     OpenSP::StringC(), 0, 0, 0, 0, app_.entityManager(),
-                                     app_.systemCharset(), &app_);
+    return new XmlOutputEventHandler(options, XmlOutputEventHandler::Setup(),
+                                     new OpenSP::StrOutputCharStream, OpenSP::StringC(),
+                                     app_.entityManager(), app_.systemCharset(), &app_);
   }
   static void touch(const std::string &path)
   {

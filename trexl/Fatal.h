@@ -8,8 +8,9 @@ namespace trexl {
 // result, 0 or 1, or this one after a condition that ends the run.
 const int fatalExitStatus = 1;
 
-// Ends the process with fatalExitStatus, without unwinding: called right
-// after the message that says why. (The fuzzing harness links its own.)
+// Removes the run's temporary files and ends the process with
+// fatalExitStatus, without unwinding: called right after the message that
+// says why. (The fuzzing harness links its own.)
 [[noreturn]] void fatalExit();
 
 } // namespace trexl

@@ -103,4 +103,39 @@ std::string realLocation(const std::string &path)
   }
 }
 
+static std::vector<std::string> components(const std::string &absolute)
+{
+  std::vector<std::string> parts;
+  size_t start = 1;
+  while (start < absolute.size()) {
+    size_t slash = absolute.find('/', start);
+    if (slash == std::string::npos)
+      slash = absolute.size();
+    parts.push_back(absolute.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string relativePath(const std::string &path, const std::string &fromDir)
+{
+  std::string to = fullPath(path), from = fullPath(fromDir);
+  if (to.empty() || from.empty())
+    return path;
+  std::vector<std::string> toParts = components(to), fromParts = components(from);
+  size_t common = 0;
+  while (common < toParts.size() && common < fromParts.size()
+         && toParts[common] == fromParts[common])
+    common++;
+  std::string result;
+  for (size_t i = common; i < fromParts.size(); i++)
+    result += "../";
+  for (size_t i = common; i < toParts.size(); i++) {
+    result += toParts[i];
+    if (i + 1 < toParts.size())
+      result += '/';
+  }
+  return result.empty() ? "." : result;
+}
+
 } // namespace trexl

@@ -28,6 +28,10 @@ bool pathWithin(const std::string &inner, const std::string &outer);
 // empty string when even the root cannot be resolved.
 std::string realLocation(const std::string &path);
 
+// `path` relative to the directory `fromDir` ("../" where it climbs), by
+// their absolute forms; `path` itself when those cannot be made.
+std::string relativePath(const std::string &path, const std::string &fromDir);
+
 } // namespace trexl
 
 #endif /* not Paths_INCLUDED */

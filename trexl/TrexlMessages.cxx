@@ -49,6 +49,16 @@ const MessageType1 TrexlMessages::badPublicId(
 const MessageType1 TrexlMessages::badSystemId(
   MessageType::error, &appModule, 18,
   "system identifier %1 holds both quote marks, so no XML literal can hold it");
+const MessageFragment TrexlMessages::factorArg(&appModule, 19, "FACTOR");
+const MessageType1 TrexlMessages::oHelp(
+  MessageType::info, &appModule, 20,
+  "Write the XML document to %1, replaced only when the run is complete.");
+const MessageType1 TrexlMessages::mHelp(
+  MessageType::info, &appModule, 21,
+  "Stop when entities expand to more than %1 times the input (0: never).");
+const MessageType1 TrexlMessages::badExpansionFactor(
+  MessageType::error, &appModule, 22,
+  "the expansion bound %1 is not a number of times (0 for none)");
 
 #ifdef SP_NAMESPACE
 }

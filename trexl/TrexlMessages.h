@@ -29,6 +29,10 @@ struct TrexlMessages {
   static const MessageType0 publicIdWithoutSystemId;
   static const MessageType1 badPublicId;
   static const MessageType1 badSystemId;
+  static const MessageFragment factorArg;
+  static const MessageType1 oHelp;
+  static const MessageType1 mHelp;
+  static const MessageType1 badExpansionFactor;
 };
 
 #ifdef SP_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "XmlOutputEventHandler.h"
 
+#include "Paths.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
 
@@ -262,21 +263,29 @@ void XmlOutputEventHandler::maybeStartDoctype(Boolean &doctypeStarted,
   outputDoctypeStart(dtd);
   os() << " [";
   os().put(RE);
-  StringC outputDir(app_->codingSystem()->convertIn(outputDir_));
   if (options_.extDecl) {
-    os() << "<!ENTITY % external-entities SYSTEM \"" << outputDir
-         << "/extEntities.dtf\">";
+    os() << "<!ENTITY % external-entities SYSTEM \""
+         << sideFileReference(extEntsPath_) << "\">";
     os().put(RE);
     os() << "%external-entities;";
     os().put(RE);
   }
   if (options_.intDecl) {
-    os() << "<!ENTITY % internal-entities SYSTEM \"" << outputDir
-         << "/intEntities.dtf\">";
+    os() << "<!ENTITY % internal-entities SYSTEM \""
+         << sideFileReference(intEntsPath_) << "\">";
     os().put(RE);
     os() << "%internal-entities;";
     os().put(RE);
   }
+}
+
+// A side file as the document names it: relative to the -o file's
+// directory, or as the output directory was given.
+StringC XmlOutputEventHandler::sideFileReference(const std::string &path)
+{
+  if (!documentPath_)
+    return pathToStringC(path);
+  return pathToStringC(trexl::relativePath(path, trexl::dirName(documentPath_)));
 }
 
 // "<!DOCTYPE", the document element's name and the XML DTD's identifiers

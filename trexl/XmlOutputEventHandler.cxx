@@ -7,6 +7,7 @@
 #include "Fatal.h"
 #include "OutputFile.h"
 #include "Paths.h"
+#include "PendingFiles.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
 
@@ -40,16 +41,21 @@ XmlOutputEventHandler::Options::Options()
 {
 }
 
+XmlOutputEventHandler::Setup::Setup()
+: outputDir(0), dtdLoc(0), dtdPubId(0), documentPath(0), sdataChars(0),
+  expansionFactor(0)
+{
+}
+
 XmlOutputEventHandler::XmlOutputEventHandler(
-  const Options &options, OutputCharStream *os, const StringC &encodingName,
-  const char *outputDir, const char *dtdLoc, const char *dtdPubId,
-  const SdataCharTable *sdataChars,
-  const Ptr<ExtendEntityManager> &entityManager,
+  const Options &options, const Setup &setup, OutputCharStream *os,
+  const StringC &encodingName, const Ptr<ExtendEntityManager> &entityManager,
   const CharsetInfo &systemCharset, CmdLineApp *app)
 : ErrorCountEventHandler(0), app_(app), entityManager_(entityManager),
   systemCharset_(&systemCharset), os_(os), extEnts_(0), intEnts_(0),
-  extEntFile_(0), intEntFile_(0), outputDir_(outputDir), dtdLoc_(dtdLoc),
-  dtdPubId_(dtdPubId), sdataChars_(sdataChars),
+  extEntFile_(0), intEntFile_(0), outputDir_(setup.outputDir),
+  dtdLoc_(setup.dtdLoc), dtdPubId_(setup.dtdPubId),
+  documentPath_(setup.documentPath), sdataChars_(setup.sdataChars),
   inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
   options_(options), namecaseGeneral_(0), stdOut_(os),
   fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),
@@ -69,9 +75,9 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   if (!outputDir_ || !*outputDir_)
     outputDir_ = ".";
   if (!options_.expExt)
-    extEnts_ = createSideFile("extEntities.dtf", extEntFile_);
+    extEnts_ = createSideFile("extEntities.dtf", extEntFile_, extEntsPath_);
   if (!options_.expInt)
-    intEnts_ = createSideFile("intEntities.dtf", intEntFile_);
+    intEnts_ = createSideFile("intEntities.dtf", intEntFile_, intEntsPath_);
   if (options_.expInt)
     options_.intDecl = 0;
   if (options_.expExt)
@@ -99,13 +105,15 @@ XmlOutputEventHandler::~XmlOutputEventHandler()
 }
 
 OutputCharStream *XmlOutputEventHandler::createSideFile(const char *name,
-                                                        OutputByteStream *&file)
+                                                        OutputByteStream *&file,
+                                                        std::string &path)
 {
-  std::string path(outputDir_);
+  path = outputDir_;
   path += '/';
   path += name;
   maybeCreateDirectories(trexl::dirName(path));
-  file = openOutputFile(path);
+  std::string temp;
+  file = openOutputFile(path, temp);
   OutputCharStream *s = makeStream(file);
   if (encodingName_.size() > 0)
     *s << "<?xml encoding=\"" << encodingName_ << "\"?>\n";
@@ -114,10 +122,12 @@ OutputCharStream *XmlOutputEventHandler::createSideFile(const char *name,
   return s;
 }
 
-OutputByteStream *XmlOutputEventHandler::openOutputFile(std::string &path)
+OutputByteStream *XmlOutputEventHandler::openOutputFile(std::string &path,
+                                                        std::string &temp)
 {
-  // Never through a link planted at the name; without overwriting, the
-  // numbered name is claimed by the open itself, so that two runs cannot
+  // Written under a temporary name and put in place when the run is
+  // complete; never through a link planted at the name. Without
+  // overwriting, the numbered name is claimed, so that two runs cannot
   // both take it.
   const std::string base(path);
   int fd;
@@ -126,9 +136,12 @@ OutputByteStream *XmlOutputEventHandler::openOutputFile(std::string &path)
       path = base;
       uniqueFilename(path);
     }
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC
-                | (options_.overwrite ? O_TRUNC : O_EXCL);
-    fd = open(path.c_str(), flags, 0666);
+    else if (trexl::isDocumentFile(path)) {
+      app_->message(XmlOutputMessages::overwritesDocument,
+                    StringMessageArg(pathToStringC(path)), StringMessageArg(documentName()));
+      trexl::fatalExit();
+    }
+    fd = trexl::openPendingFile(path, !options_.overwrite, false, temp);
     if (fd >= 0 || options_.overwrite || errno != EEXIST)
       break;
   }
@@ -136,6 +149,11 @@ OutputByteStream *XmlOutputEventHandler::openOutputFile(std::string &path)
   if (fd < 0)
     fatal(XmlOutputMessages::cannotOpenOutputFile, name);
   return new CheckedOutputByteStream(fd, name, app_);
+}
+
+StringC XmlOutputEventHandler::documentName()
+{
+  return documentPath_ ? pathToStringC(documentPath_) : pathToStringC("standard output");
 }
 
 OutputCharStream *XmlOutputEventHandler::makeStream(OutputByteStream *bytes)
@@ -293,12 +311,8 @@ int XmlOutputEventHandler::maybeCreateDirectories(const std::string &path)
 void XmlOutputEventHandler::uniqueFilename(std::string &filePath)
 {
   const std::string baseFilePath(filePath);
-  struct stat status;
-  for (int num = 1; lstat(filePath.c_str(), &status) == 0; num++) {
-    if (num > 99)
-      fatal(XmlOutputMessages::tooManyOutputFiles, pathToStringC(baseFilePath));
-    filePath = baseFilePath + "." + std::to_string(num);
-  }
+  if (!trexl::firstFreeName(filePath))
+    fatal(XmlOutputMessages::tooManyOutputFiles, pathToStringC(baseFilePath));
 }
 
 #ifdef SP_NAMESPACE

@@ -55,16 +55,30 @@ public:
     PackedBoolean writeOutsideOutDir;
   };
 
+  // Where the output goes and what it names, beside the flags.
+  struct Setup {
+    Setup();
+    // Where preserved entities and the side files go (null: ".").
+    const char *outputDir;
+    // The XML DTD that the DOCTYPE names (either may be null; a public
+    // identifier only with a system identifier).
+    const char *dtdLoc;
+    const char *dtdPubId;
+    // The file the document is written to with -o (null: standard output);
+    // the DOCTYPE names the side files relative to its directory.
+    const char *documentPath;
+    // Which SDATA entities stand for characters (not owned; may be null).
+    const SdataCharTable *sdataChars;
+    // The bound on entity expansion: at most this many characters
+    // delivered per byte read from storage, once 8 MiB are (0: none).
+    unsigned long expansionFactor;
+  };
+
   // Writes the XML declaration to `os` (owned from here on) and, when
   // expansion is off, creates the side files; ends the process with exit
-  // status 1 when a side file cannot be created. `dtdLoc` and `dtdPubId`
-  // (either may be null; a public identifier only with a system
-  // identifier) name the XML DTD in the DOCTYPE. `sdataChars` (not owned;
-  // may be null) tells which SDATA entities stand for characters.
-  XmlOutputEventHandler(const Options &options, OutputCharStream *os,
-                        const StringC &encodingName, const char *outputDir,
-                        const char *dtdLoc, const char *dtdPubId,
-                        const SdataCharTable *sdataChars,
+  // status 1 when a side file cannot be created.
+  XmlOutputEventHandler(const Options &options, const Setup &setup,
+                        OutputCharStream *os, const StringC &encodingName,
                         const Ptr<ExtendEntityManager> &entityManager,
                         const CharsetInfo &systemCharset, CmdLineApp *app);
   // Ends the output with a line break and closes every stream.
@@ -106,8 +120,9 @@ public:
   // creating `path` itself failed; each level that fails is reported.
   int maybeCreateDirectories(const std::string &path);
   // Replaces `filePath` by the first name among itself and its variants
-  // ".1" to ".99" of which nothing exists (a link counts, dangling or not).
-  // Reports and ends the process with exit status 1 when all are taken.
+  // ".1" to ".99" of which nothing exists (a link counts, dangling or not)
+  // and that no other run has claimed. Reports and ends the process with
+  // exit status 1 when all are taken.
   void uniqueFilename(std::string &filePath);
   // Converts a formal system identifier to a URL in `url`. Returns 1 when
   // `url` holds one, 0 when the storage object could not be found or read,
@@ -200,8 +215,11 @@ private:
   Boolean placeEntityFile(const std::string &dirs);
 
   // Output files.
-  OutputCharStream *createSideFile(const char *name, OutputByteStream *&file);
-  OutputByteStream *openOutputFile(std::string &path);
+  OutputCharStream *createSideFile(const char *name, OutputByteStream *&file,
+                                   std::string &path);
+  OutputByteStream *openOutputFile(std::string &path, std::string &temp);
+  StringC documentName();
+  StringC sideFileReference(const std::string &path);
   StringC pathToStringC(const std::string &path);
   void fatal(const MessageType1 &msg, const StringC &arg);
   void fatal(const MessageType1 &msg, const StringC &arg, const Location &loc);
@@ -219,9 +237,12 @@ private:
   OutputCharStream *intEnts_;
   OutputByteStream *extEntFile_;
   OutputByteStream *intEntFile_;
+  std::string extEntsPath_;
+  std::string intEntsPath_;
   const char *outputDir_;
   const char *dtdLoc_;
   const char *dtdPubId_;
+  const char *documentPath_;
   const SdataCharTable *sdataChars_;
   Boolean inDtd_;
   Boolean useCdata_;
@@ -261,9 +282,10 @@ private:
     Location refLoc;
     unsigned long baseDepth;
     unsigned long minDepth;
-    // An internal entity's capture; an external entity's file, or, for a
-    // later reference, an unnamed temporary file (`readFd`), compared with
-    // the first reference's file when it completes.
+    // An internal entity's capture; an external entity's file (`path`:
+    // its final name until it is opened, then its temporary name) or, for
+    // a later reference, an unnamed temporary file (`readFd`), compared
+    // with the first reference's file when it completes.
     StrOutputCharStream *capture;
     OutputByteStream *file;
     int readFd;

@@ -76,6 +76,15 @@ const MessageType1 XmlOutputMessages::entityConvertsDifferently(
   "differently here than at its first reference");
 const MessageType1 XmlOutputMessages::cannotReadBack(
   MessageType::error, &appModule, 124, "cannot read back output file %1");
+const MessageType2 XmlOutputMessages::cannotCommitOutputFile(
+  MessageType::error, &appModule, 125, "cannot put output file %1 in place (%2)");
+const MessageType2 XmlOutputMessages::overwritesDocument(
+  MessageType::error, &appModule, 126,
+  "output file %1 would overwrite the document being written, %2");
+const MessageType4 XmlOutputMessages::expansionBound(
+  MessageType::error, &appModule, 127,
+  "entity expansion stopped in entity %1: %2 characters delivered from %3 bytes "
+  "read, more than %4 times as much (-m FACTOR changes the bound, 0 removes it)");
 
 #ifdef SP_NAMESPACE
 }

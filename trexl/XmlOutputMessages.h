@@ -34,6 +34,9 @@ struct XmlOutputMessages {
   static const MessageType1 entityHoldsMore;             // 122
   static const MessageType1 entityConvertsDifferently;   // 123
   static const MessageType1 cannotReadBack;              // 124
+  static const MessageType2 cannotCommitOutputFile;      // 125
+  static const MessageType2 overwritesDocument;          // 126
+  static const MessageType4 expansionBound;              // 127
 };
 
 #ifdef SP_NAMESPACE

@@ -6,6 +6,7 @@
 #include "Fatal.h"
 #include "OutputFile.h"
 #include "Paths.h"
+#include "PendingFiles.h"
 #include "XmlChars.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
@@ -267,9 +268,6 @@ void XmlOutputEventHandler::placeEntity(EntitySpan &span, const StringC &systemI
   }
   maybeCreateDirectories(dirs);
   convertSuffix(filePath);
-  // The declaration names the unnumbered path, relative to the side file
-  // that holds it (XML resolves it from there).
-  span.declPath = pathToStringC("./" + filePath.substr(strlen(outputDir_) + 1));
   span.path = filePath;
 }
 
@@ -291,8 +289,12 @@ void XmlOutputEventHandler::openEntityFile(size_t i, const StringC &systemId)
         fatal(XmlOutputMessages::alreadyWroteOutputFile, filePathStrC);
     }
   }
-  span.file = openOutputFile(span.path);
-  filesCreated_.push_back(pathToStringC(span.path));
+  std::string finalPath(span.path);
+  span.file = openOutputFile(finalPath, span.path);
+  // The declaration names the file's final name, numbered or not, relative
+  // to the side file that holds it (XML resolves it from there).
+  span.declPath = pathToStringC("./" + finalPath.substr(strlen(outputDir_) + 1));
+  filesCreated_.push_back(filePathStrC);
   originalFilePaths_.push_back(systemId);
 }
 
@@ -428,8 +430,8 @@ void XmlOutputEventHandler::writeInPlace(size_t i, const MessageType1 &why)
   if (fd < 0) {
     fd = open(span.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-      fatal(XmlOutputMessages::cannotOpenOutputFile, pathToStringC(span.path));
-    unlink(span.path.c_str());
+      fatal(XmlOutputMessages::cannotReadBack, pathToStringC(span.path));
+    trexl::abandonPendingFile(span.path);
   }
   copyFileInPlace(fd, pathToStringC(span.path));
   close(fd);

@@ -1,4 +1,5 @@
 #include "Fatal.h"
+#include "PendingFiles.h"
 #include "trexl.h"
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
 {
   if (!descriptorsReady())
     return trexl::fatalExitStatus;
+  trexl::installSignalCleanup();
   OpenSP::TrexlApp app;
   return app.run(argc, argv);
 }

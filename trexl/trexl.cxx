@@ -5,6 +5,12 @@
 
 #include "MessageArg.h"
 
+#include "Fatal.h"
+#include "PendingFiles.h"
+#include "XmlOutputMessages.h"
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef SP_NAMESPACE
@@ -40,9 +46,12 @@ static const struct {
   { "write-outside-outdir", &OutputOptions::writeOutsideOutDir },
 };
 
+// Expat's bound: once 8 MiB have been delivered, at most 100 times the input.
+static const unsigned long defaultExpansionFactor = 100;
+
 TrexlApp::TrexlApp()
-: ParserApp("unicode"), outputDir_(0), dtdLoc_(0), dtdPubId_(0), stdOutBytes_(0),
-  optionError_(0), usageError_(0), versionShown_(0)
+: ParserApp("unicode"), stdOutBytes_(0), optionError_(0), usageError_(0),
+  versionShown_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
@@ -52,6 +61,8 @@ TrexlApp::TrexlApp()
   registerOption('l', "dtd_location", TrexlMessages::sysidArg, TrexlMessages::lHelp);
   registerOption('p', "doctype-public", TrexlMessages::pubidArg, TrexlMessages::pHelp);
   registerOption('s', "sdata-chars", TrexlMessages::fileArg, TrexlMessages::sHelp);
+  registerOption('o', "output", TrexlMessages::fileArg, TrexlMessages::oHelp);
+  registerOption('m', "max-expansion", TrexlMessages::factorArg, TrexlMessages::mHelp);
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
   registerInfo(TrexlMessages::info3, false);
@@ -65,6 +76,8 @@ TrexlApp::TrexlApp()
   // Off unless asked for: a system identifier in the document must not
   // make the program write outside the directory the user named.
   outputOptions_.writeOutsideOutDir = 0;
+  setup_.sdataChars = &sdataChars_;
+  setup_.expansionFactor = defaultExpansionFactor;
 }
 
 TrexlApp::~TrexlApp()
@@ -76,14 +89,29 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
 {
   switch (opt) {
   case 'd':
-    outputDir_ = arg;
+    setup_.outputDir = arg;
     break;
   case 'l':
-    dtdLoc_ = arg;
+    setup_.dtdLoc = arg;
     break;
   case 'p':
-    dtdPubId_ = arg;
+    setup_.dtdPubId = arg;
     break;
+  case 'o':
+    documentPath_ = strcmp(arg, "-") == 0 ? "" : arg;
+    break;
+  case 'm': {
+    char *end;
+    errno = 0;
+    unsigned long factor = strtoul(arg, &end, 10);
+    if (!*arg || *end || errno != 0 || arg[0] == '-') {
+      message(TrexlMessages::badExpansionFactor, StringMessageArg(convertInput(arg)));
+      usageError_ = 1;
+    }
+    else
+      setup_.expansionFactor = factor;
+    break;
+  }
   case 's': {
     std::string error;
     if (!sdataChars_.addFile(arg, error)) {
@@ -142,16 +170,16 @@ void TrexlApp::checkDoctypeIds()
 {
   static const char pubidChars[] =
     " \r\nabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-'()+,./:=?;!*#@$_%";
-  if (dtdPubId_ && !dtdLoc_) {
+  if (setup_.dtdPubId && !setup_.dtdLoc) {
     message(TrexlMessages::publicIdWithoutSystemId);
     usageError_ = 1;
   }
-  if (dtdPubId_ && strspn(dtdPubId_, pubidChars) != strlen(dtdPubId_)) {
-    message(TrexlMessages::badPublicId, StringMessageArg(convertInput(dtdPubId_)));
+  if (setup_.dtdPubId && strspn(setup_.dtdPubId, pubidChars) != strlen(setup_.dtdPubId)) {
+    message(TrexlMessages::badPublicId, StringMessageArg(convertInput(setup_.dtdPubId)));
     usageError_ = 1;
   }
-  if (dtdLoc_ && strchr(dtdLoc_, '"') && strchr(dtdLoc_, '\'')) {
-    message(TrexlMessages::badSystemId, StringMessageArg(convertInput(dtdLoc_)));
+  if (setup_.dtdLoc && strchr(setup_.dtdLoc, '"') && strchr(setup_.dtdLoc, '\'')) {
+    message(TrexlMessages::badSystemId, StringMessageArg(convertInput(setup_.dtdLoc)));
     usageError_ = 1;
   }
 }
@@ -179,6 +207,18 @@ int TrexlApp::processSysid(const StringC &sysid)
   // Standard output is complete only once its last bytes are written.
   delete stdOutBytes_;
   stdOutBytes_ = 0;
+  // The run went to its end: every output takes its final name.
+  std::string failed;
+  if (!trexl::commitPendingFiles(failed)) {
+    StringC name(convertInput(failed.c_str()));
+    if (trexl::isDocumentFile(failed))
+      message(XmlOutputMessages::overwritesDocument, StringMessageArg(name),
+              StringMessageArg(documentName()));
+    else
+      message(XmlOutputMessages::cannotCommitOutputFile, StringMessageArg(name),
+              StringMessageArg(convertInput(strerror(errno))));
+    return trexl::fatalExitStatus;
+  }
   // A mistyped option was reported and ignored; the run must not pass
   // for a success.
   return optionError_ ? 1 : result;
@@ -186,19 +226,48 @@ int TrexlApp::processSysid(const StringC &sysid)
 
 ErrorCountEventHandler *TrexlApp::makeEventHandler()
 {
-  // Our own byte stream instead of makeStdOut(): a failed write must end
-  // the run with an error, not vanish.
-  stdOutBytes_ = new CheckedOutputByteStream(1, convertInput("standard output"),
-                                             this, false);
+  stdOutBytes_ = openDocument();
   OutputCharStream *os;
   if (encodingName_.size() == 0)
     os = new Utf8OutputCharStream(stdOutBytes_, true);
   else
     os = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
                                                                outputCodingSystem()));
-  return new XmlOutputEventHandler(outputOptions_, os, encodingName_, outputDir_,
-                                   dtdLoc_, dtdPubId_, &sdataChars_, entityManager(), systemCharset(),
-                                   this);
+  setup_.documentPath = documentPath_.empty() ? 0 : documentPath_.c_str();
+  return new XmlOutputEventHandler(outputOptions_, setup_, os, encodingName_,
+                                   entityManager(), systemCharset(), this);
+}
+
+// Standard output, or the -o file under a temporary name: our own byte
+// stream, since a failed write must end the run with an error, not vanish.
+OutputByteStream *TrexlApp::openDocument()
+{
+  trexl::setDocument(documentPath_);
+  if (documentPath_.empty())
+    return new CheckedOutputByteStream(1, documentName(), this, false);
+  Boolean numbered = !outputOptions_.overwrite;
+  std::string temp;
+  int fd;
+  do {
+    if (numbered && !trexl::firstFreeName(documentPath_)) {
+      message(XmlOutputMessages::tooManyOutputFiles,
+              StringMessageArg(convertInput(documentPath_.c_str())));
+      trexl::fatalExit();
+    }
+    fd = trexl::openPendingFile(documentPath_, numbered, true, temp);
+  } while (fd < 0 && numbered && errno == EEXIST);
+  StringC name(convertInput(documentPath_.c_str()));
+  if (fd < 0) {
+    message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name));
+    trexl::fatalExit();
+  }
+  trexl::setDocument(documentPath_);
+  return new CheckedOutputByteStream(fd, name, this);
+}
+
+StringC TrexlApp::documentName()
+{
+  return convertInput(documentPath_.empty() ? "standard output" : documentPath_.c_str());
 }
 
 #ifdef SP_NAMESPACE

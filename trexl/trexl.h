@@ -7,6 +7,8 @@
 #include "SdataCharTable.h"
 #include "XmlOutputEventHandler.h"
 
+#include <string>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -23,11 +25,12 @@ public:
   int processArguments(int argc, AppChar **files);
 private:
   void checkDoctypeIds();
+  OutputByteStream *openDocument();
+  StringC documentName();
   XmlOutputEventHandler::Options outputOptions_;
+  XmlOutputEventHandler::Setup setup_;
   StringC encodingName_;
-  const char *outputDir_;
-  const char *dtdLoc_;
-  const char *dtdPubId_;
+  std::string documentPath_;
   SdataCharTable sdataChars_;
   OutputByteStream *stdOutBytes_;
   Boolean optionError_;
