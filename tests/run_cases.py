@@ -24,8 +24,9 @@ Keys (before the first section):
              with its DTD and entities expanded, must equal the first one's
   readback:  the command line of another run (the expanded one); this run's
              output, read with its DTD and entities expanded, must equal it
-  stdout:    closed or full: start trexl with standard output closed, or
-             on /dev/full
+  stdout:    closed, full or "file PATH": start trexl with standard output
+             closed, on /dev/full, or redirected by the shell to PATH (which
+             then needs an expect section)
 Sections:
   --- file PATH        an input file written before the run
   --- stdout           the exact standard output
@@ -133,6 +134,8 @@ def run_trexl(trexl, case, workdir, extra_args=(), args=None):
         name, _, value = pair.partition("=")
         env[name] = value
     redirect = {"closed": ">&-", "full": ">/dev/full"}.get(case.keys.get("stdout"))
+    if case.keys.get("stdout", "").startswith("file "):
+        redirect = "> " + shlex.quote(case.keys["stdout"][5:])
     if redirect:
         command = "exec -a trexl %s %s %s" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args), redirect)
         proc = subprocess.run(["bash", "-c", command], cwd=workdir, env=env,

@@ -186,11 +186,12 @@ static void outputIdOrNull(OutputCharStream &os, const StringC *id)
 
 void XmlOutputEventHandler::inputOpened(InputSource *in)
 {
-  if (inDtd_)
-    return;
   const EntityDecl *decl;
   const Entity *entity;
   findEntity(in, decl, entity);
+  noteInputOpened(in, entity);
+  if (inDtd_)
+    return;
   if (!decl || !entity) {
     if (options_.reportIS)
       os() << "<?inputOpened effectiveSystemID=\"NULL\" "
@@ -221,11 +222,12 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
 
 void XmlOutputEventHandler::inputClosed(InputSource *in)
 {
-  if (inDtd_)
-    return;
   const EntityDecl *decl;
   const Entity *entity;
   findEntity(in, decl, entity);
+  noteInputClosed(in, entity);
+  if (inDtd_)
+    return;
   if (!decl || !entity) {
     if (options_.reportIS)
       os() << "<?inputClosed ?>";

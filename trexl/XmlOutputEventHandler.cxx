@@ -61,7 +61,8 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),
   encodingName_(encodingName), probe_(0),
   unsettledSpans_(0), elementDepth_(0), subdocDepth_(0), eventLoc_(0),
-  omittedCharReported_(0), dtdHintGiven_(0)
+  omittedCharReported_(0), dtdHintGiven_(0), expanded_(0), input_(0),
+  expansionFactor_(setup.expansionFactor)
 {
   os_->setEscaper(escape);
   // Without -b the output is UTF-8, which carries every character.

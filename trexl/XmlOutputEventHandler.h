@@ -214,6 +214,12 @@ private:
   void outputCaptured(const StringC &text);
   Boolean placeEntityFile(const std::string &dirs);
 
+  // The bound on entity expansion, counted as the inputs open and close.
+  void noteInputOpened(InputSource *in, const Entity *entity);
+  void noteInputClosed(InputSource *in, const Entity *entity);
+  unsigned long long inputRead(const Location &loc);
+  void checkExpansion(const Entity &entity, const Location &loc);
+
   // Output files.
   OutputCharStream *createSideFile(const char *name, OutputByteStream *&file,
                                    std::string &path);
@@ -315,6 +321,18 @@ private:
   StringC flushingText_;
   Location pendingLoc_;
   Boolean dtdHintGiven_;
+  // The characters of entity text expanded, and of storage objects read
+  // whole (each once); the external entities being read for the first
+  // time, and the size of those read.
+  unsigned long long expanded_;
+  unsigned long long input_;
+  unsigned long expansionFactor_;
+  struct StorageRead : public Named {
+    explicit StorageRead(const StringC &name) : Named(name), size(0) { }
+    unsigned long long size;
+  };
+  NamedTable<Named> storageReading_;
+  NamedTable<StorageRead> storageRead_;
 };
 
 #ifdef SP_NAMESPACE

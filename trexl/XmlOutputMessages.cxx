@@ -83,8 +83,9 @@ const MessageType2 XmlOutputMessages::overwritesDocument(
   "output file %1 would overwrite the document being written, %2");
 const MessageType4 XmlOutputMessages::expansionBound(
   MessageType::error, &appModule, 127,
-  "entity expansion stopped in entity %1: %2 characters delivered from %3 bytes "
-  "read, more than %4 times as much (-m FACTOR changes the bound, 0 removes it)");
+  "entity expansion stopped in entity %1: the references so far expand to %2 "
+  "characters from %3 read, more than %4 times as much (-m FACTOR changes the "
+  "bound, 0 removes it)");
 
 #ifdef SP_NAMESPACE
 }
