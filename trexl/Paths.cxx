@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,6 +102,17 @@ std::string realLocation(const std::string &path)
     rest = existing.substr(slash) + rest;
     existing = slash == 0 ? std::string("/") : existing.substr(0, slash);
   }
+}
+
+bool makeDirectories(const std::string &path, std::vector<std::string> &failed)
+{
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash != 0)
+    makeDirectories(path.substr(0, slash), failed);
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+    return true;
+  failed.push_back(path);
+  return false;
 }
 
 static std::vector<std::string> components(const std::string &absolute)

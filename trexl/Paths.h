@@ -4,6 +4,7 @@
 #define Paths_INCLUDED 1
 
 #include <string>
+#include <vector>
 
 namespace trexl {
 
@@ -27,6 +28,11 @@ bool pathWithin(const std::string &inner, const std::string &outer);
 // components that do not exist yet are appended unchanged. Returns the
 // empty string when even the root cannot be resolved.
 std::string realLocation(const std::string &path);
+
+// Creates the directory `path` and every missing directory above it (never
+// the root), with the default permissions. Returns true when `path` exists
+// afterwards; each level that could not be created is added to `failed`.
+bool makeDirectories(const std::string &path, std::vector<std::string> &failed);
 
 // `path` relative to the directory `fromDir` ("../" where it climbs), by
 // their absolute forms; `path` itself when those cannot be made.

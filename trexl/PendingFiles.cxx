@@ -162,6 +162,10 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
             : S_ISDIR(status.st_mode) ? EISDIR : 0;
     if (errno != 0)
       return -1;
+    // A device or a pipe (/dev/null, say) cannot be replaced: written as
+    // it is.
+    if (!S_ISREG(status.st_mode))
+      return open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     file.mode = status.st_mode & 07777;
   }
   SignalBlock block;

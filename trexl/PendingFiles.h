@@ -29,7 +29,8 @@ void setDocument(const std::string &path);
 // Opens a new temporary file for the final name `path` and registers it.
 // With `numbered`, the name is claimed (O_EXCL on its claim name): fails
 // with EEXIST when another run took it meanwhile. Without, a link or a
-// directory at the final name fails with ELOOP or EISDIR. The final file
+// directory at the final name fails with ELOOP or EISDIR; a device or a
+// pipe there is opened as it is, not replaced. The final file
 // gets the permissions of the file it replaces, or those of a new file
 // under the umask. Returns the descriptor, with the temporary name in
 // `temp`, or -1 with errno set.

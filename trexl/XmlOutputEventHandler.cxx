@@ -299,14 +299,12 @@ void XmlOutputEventHandler::convertSuffix(std::string &name)
 
 int XmlOutputEventHandler::maybeCreateDirectories(const std::string &path)
 {
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash != 0)
-    maybeCreateDirectories(path.substr(0, slash));
-  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
-    return 0;
-  app_->message(XmlOutputMessages::cannotCreateDirectory,
-                StringMessageArg(pathToStringC(path)));
-  return -1;
+  std::vector<std::string> failed;
+  bool made = trexl::makeDirectories(path, failed);
+  for (size_t i = 0; i < failed.size(); i++)
+    app_->message(XmlOutputMessages::cannotCreateDirectory,
+                  StringMessageArg(pathToStringC(failed[i])));
+  return made ? 0 : -1;
 }
 
 void XmlOutputEventHandler::uniqueFilename(std::string &filePath)

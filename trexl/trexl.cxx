@@ -6,6 +6,7 @@
 #include "MessageArg.h"
 
 #include "Fatal.h"
+#include "Paths.h"
 #include "PendingFiles.h"
 #include "XmlOutputMessages.h"
 
@@ -245,6 +246,12 @@ OutputByteStream *TrexlApp::openDocument()
   trexl::setDocument(documentPath_);
   if (documentPath_.empty())
     return new CheckedOutputByteStream(1, documentName(), this, false);
+  // Its directory is made as -d's is.
+  std::vector<std::string> failed;
+  trexl::makeDirectories(trexl::dirName(documentPath_), failed);
+  for (size_t i = 0; i < failed.size(); i++)
+    message(XmlOutputMessages::cannotCreateDirectory,
+            StringMessageArg(convertInput(failed[i].c_str())));
   Boolean numbered = !outputOptions_.overwrite;
   std::string temp;
   int fd;
