@@ -17,15 +17,18 @@ _trexl()
     -d|--entity_output_location|-D|--directory)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
-    -l|--dtd_location|-s|--sdata-chars|-c|--catalog|-f|--error-file)
+    -l|--dtd_location|-s|--sdata-chars|-o|--output|-c|--catalog|-f|--error-file)
       COMPREPLY=($(compgen -f -- "$cur"))
+      return ;;
+    -m|--max-expansion)
+      COMPREPLY=($(compgen -W "0 10 100 1000" -- "$cur"))
       return ;;
     -b|--encoding)
       COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 UTF-16 US-ASCII" -- "$cur"))
       return ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-x -d -l -p -s -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
+    COMPREPLY=($(compgen -W "-x -d -l -p -s -o -m -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
   else
     COMPREPLY=($(compgen -f -- "$cur"))
   fi
