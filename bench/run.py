@@ -5,10 +5,14 @@ For each document size (in MB) it runs the baseline and trexl alternately,
 several times, and prints the median wall-time ratio trexl/baseline and the
 peak resident memory of each; on the smallest document it also prints the
 instruction-count ratio under callgrind, which does not depend on what else
-the machine is doing.
+the machine is doing. Then: a minimal document (start-up), many small real
+documents converted one process each, and how soon the classic document of
+nested entity references (nine levels of ten) is stopped.
 """
+import glob
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -38,6 +42,53 @@ def instructions(argv, cwd):
     if not match:
         sys.exit("callgrind gave no count:\n" + proc.stderr)
     return int(match.group(1))
+
+
+REAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "real-documents")
+CATALOGS = os.path.join(REAL, "linuxdoc", "catalog") + ":/etc/sgml/catalog"
+MANY = 300
+
+
+def many_documents(work):
+    """A directory of MANY small real documents (the tests' HTML, DocBook and
+    LinuxDoc documents, copied as needed), with a script that converts them
+    one process per document."""
+    many = os.path.join(work, "many")
+    if not os.path.exists(many):
+        sources = [p for p in glob.glob(os.path.join(REAL, "*", "*"))
+                   if p.endswith((".html", ".sgml")) and "ch" not in os.path.basename(p)]
+        os.makedirs(many)
+        for i in range(MANY):
+            src = sources[i % len(sources)]
+            shutil.copy(src, os.path.join(many, "%03d-%s" % (i, os.path.basename(src))))
+    return sorted(glob.glob(os.path.join(many, "*")))
+
+
+def laughs(work):
+    path = os.path.join(work, "laughs.sgm")
+    lines = ['<!DOCTYPE d [', '<!ELEMENT d - - (#PCDATA)>', '<!ENTITY l0 "lol">']
+    lines += ['<!ENTITY l%d "%s">' % (i, ("&l%d;" % (i - 1)) * 10) for i in range(1, 10)]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n]>\n<d>&l9;</d>\n")
+    return path
+
+
+def sequence(program, docs, env):
+    """Wall seconds for one process per document, one after another."""
+    start = time.perf_counter()
+    for doc in docs:
+        subprocess.run([program, doc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    return time.perf_counter() - start
+
+
+def paired(label, first, second):
+    """Runs the two timings alternately and prints their medians and ratio."""
+    base_times, trexl_times = [], []
+    for _ in range(ROUNDS):
+        base_times.append(first())
+        trexl_times.append(second())
+    b, x = statistics.median(base_times), statistics.median(trexl_times)
+    print("%-26s %9.3f %9.3f %7.3f" % (label, b, x, x / b), flush=True)
 
 
 def main():
@@ -74,6 +125,21 @@ def main():
         x = instructions([trexl, "-d", os.path.join(small, "out")] + trexl_args + ["doc.sgm"], small)
         print("callgrind %gMB %-17s baseline %d, trexl %d instructions: ratio %.3f" % (
             min(sizes), name, b, x, x / b))
+    print("%-26s %9s %9s %7s" % ("", "base s", "trexl s", "ratio"))
+    env = dict(os.environ, SGML_CATALOG_FILES=CATALOGS)
+    minimal = os.path.join(work, "minimal.sgm")
+    with open(minimal, "w") as f:
+        f.write("<!DOCTYPE d [<!ELEMENT d - - (#PCDATA)>]><d>x</d>\n")
+    tiny = [minimal] * 100
+    paired("minimal document x100", lambda: sequence(baseline, tiny, env),
+           lambda: sequence(trexl, tiny, env))
+    docs = many_documents(work)
+    paired("%d real documents" % len(docs), lambda: sequence(baseline, docs, env),
+           lambda: sequence(trexl, docs, env))
+    start = time.perf_counter()
+    proc = subprocess.run([trexl, laughs(work)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    print("nested references (10^9 x 'lol'): stopped after %.2f s with status %d: %s" % (
+        time.perf_counter() - start, proc.returncode, proc.stderr.strip().split(": ", 1)[-1]))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@
 #include "Message.h"
 #include "StringC.h"
 
+#include <string>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -76,6 +78,29 @@ public:
 private:
   void reset() { ptr_ = buf_; end_ = buf_ + sizeof(buf_); }
   char buf_[256];
+};
+
+// A byte stream that keeps what is written to it in memory.
+class MemoryOutputByteStream : public OutputByteStream {
+public:
+  MemoryOutputByteStream() { reset(); }
+  ~MemoryOutputByteStream() { }
+  void flush()
+  {
+    bytes_.append(buf_, ptr_ - buf_);
+    reset();
+  }
+  void flushBuf(char c)
+  {
+    flush();
+    *ptr_++ = c;
+  }
+  // Everything written, once flushed.
+  std::string &bytes() { return bytes_; }
+private:
+  void reset() { ptr_ = buf_; end_ = buf_ + sizeof(buf_); }
+  char buf_[4096];
+  std::string bytes_;
 };
 
 #ifdef SP_NAMESPACE

@@ -25,6 +25,7 @@ namespace SP_NAMESPACE {
 #endif
 
 class Utf8OutputCharStream;
+class MemoryOutputByteStream;
 class SdataCharTable;
 class EncodabilityProbe;
 
@@ -207,7 +208,7 @@ private:
   void writeInPlace(size_t i, const MessageType1 &why);
   void removeSpan(size_t i);
   void closeSpanOutput(size_t i);
-  void copyFileInPlace(int fd, const StringC &name);
+  void copyInPlace(int fd, const std::string *bytes, const StringC &name);
   void closeInternalEntity(size_t i, InputSource *in);
   void declareInternalEntity(const StringC &name, const StringC &text);
   void outputEntityLiteral(const StringC &text, char quote);
@@ -290,10 +291,13 @@ private:
     unsigned long minDepth;
     // An internal entity's capture; an external entity's file (`path`:
     // its final name until it is opened, then its temporary name) or, for
-    // a later reference, an unnamed temporary file (`readFd`), compared
-    // with the first reference's file when it completes.
+    // a later reference, its text in memory (`memory`, then `bytes`) or in
+    // an unnamed temporary file (`readFd`), compared with the first
+    // reference's file when it completes.
     StrOutputCharStream *capture;
     OutputByteStream *file;
+    MemoryOutputByteStream *memory;
+    std::string bytes;
     int readFd;
     std::string path;
     StringC declPath;
@@ -303,12 +307,17 @@ private:
   unsigned unsettledSpans_;
   // What each preserved entity's reference stands for once declared: the
   // file of an external entity, the replacement text of an internal one.
+  // A small external entity's file is kept in memory too (`cached`), so
+  // that its later references are compared without reading it again.
   struct KeptEntity : public Named {
-    explicit KeptEntity(const StringC &name) : Named(name) { }
+    explicit KeptEntity(const StringC &name) : Named(name), cached(0) { }
     std::string file;
+    std::string bytes;
+    Boolean cached;
     StringC replacement;
   };
   NamedTable<KeptEntity> kept_;
+  void cacheEntityFile(KeptEntity &kept);
   unsigned long elementDepth_;
   unsigned subdocDepth_;
   const Location *eventLoc_;

@@ -19,10 +19,12 @@
 #include "MessageArg.h"
 #include "Owner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #ifdef SP_NAMESPACE
@@ -201,6 +203,7 @@ void XmlOutputEventHandler::openPreservedEntity(const Entity &entity, InputSourc
   span.baseDepth = span.minDepth = elementDepth_;
   span.capture = 0;
   span.file = 0;
+  span.memory = 0;
   span.readFd = -1;
   if (external) {
     const KeptEntity *kept = kept_.lookup(entity.name());
@@ -227,7 +230,10 @@ void XmlOutputEventHandler::beginSpan(size_t i)
     pushOutput(span.capture);
     return;
   }
-  if (span.path.empty())
+  const KeptEntity *kept = span.path.empty() ? kept_.lookup(span.entity->name()) : 0;
+  if (kept && kept->cached)
+    span.file = span.memory = new MemoryOutputByteStream;
+  else if (span.path.empty())
     openRepeatedEntityFile(i);
   else
     openEntityFile(i, *external->systemIdPointer());
@@ -298,17 +304,19 @@ void XmlOutputEventHandler::openEntityFile(size_t i, const StringC &systemId)
   originalFilePaths_.push_back(systemId);
 }
 
-// A later reference is converted into an unnamed file, to be compared with
-// the first reference's.
+// A later reference is converted into an unnamed file in memory (one in
+// the output directory where there is none), to be compared with the
+// first reference's.
 void XmlOutputEventHandler::openRepeatedEntityFile(size_t i)
 {
   EntitySpan &span = spans_[i];
   std::string name(outputDir_);
   name += "/.trexl-XXXXXX";
-  int fd = mkstemp(&name[0]);
+  int fd = memfd_create("trexl-reference", MFD_CLOEXEC);
+  if (fd < 0 && (fd = mkstemp(&name[0])) >= 0)
+    unlink(name.c_str());
   if (fd < 0)
     fatal(XmlOutputMessages::cannotOpenOutputFile, pathToStringC(name));
-  unlink(name.c_str());
   span.readFd = dup(fd);
   span.file = new CheckedOutputByteStream(fd, pathToStringC(name), app_);
 }
@@ -375,8 +383,13 @@ void XmlOutputEventHandler::closeSpanOutput(size_t i)
   if (span.state == spanPending)
     unsettledSpans_--;
   delete popOutput();
+  if (span.memory) {
+    span.memory->flush();
+    span.bytes.swap(span.memory->bytes());
+  }
   delete span.file;
   span.file = 0;
+  span.memory = 0;
 }
 
 void XmlOutputEventHandler::completeSpan(size_t i)
@@ -384,7 +397,8 @@ void XmlOutputEventHandler::completeSpan(size_t i)
   closeSpanOutput(i);
   EntitySpan &span = spans_[i];
   const StringC &name = span.entity->name();
-  if (span.readFd < 0) {
+  KeptEntity *kept = kept_.lookup(name);
+  if (!span.path.empty()) {
     *extEnts_ << "<!ENTITY " << name << " SYSTEM \"";
     // A double quote would end the system literal.
     for (size_t c = 0; c < span.declPath.size(); c++) {
@@ -395,29 +409,51 @@ void XmlOutputEventHandler::completeSpan(size_t i)
     }
     *extEnts_ << "\">\n";
     extEnts_->flush();
-    KeptEntity *kept = kept_.lookup(name);
     if (!kept) {
       kept = new KeptEntity(name);
       kept_.insert(kept);
     }
     kept->file = span.path;
+    cacheEntityFile(*kept);
     os() << "&" << name << ";";
   }
   else {
-    int first = open(kept_.lookup(name)->file.c_str(), O_RDONLY | O_CLOEXEC);
-    Boolean same = first >= 0 && sameContents(first, span.readFd);
-    if (first >= 0)
-      close(first);
+    Boolean same;
+    if (kept->cached)
+      same = span.bytes == kept->bytes;
+    else {
+      int first = open(kept->file.c_str(), O_RDONLY | O_CLOEXEC);
+      same = first >= 0 && sameContents(first, span.readFd);
+      if (first >= 0)
+        close(first);
+    }
     if (same)
       os() << "&" << name << ";";
     else {
-      copyFileInPlace(span.readFd, name);
+      copyInPlace(span.readFd, &span.bytes, name);
       app_->setNextLocation(span.refLoc);
       app_->message(XmlOutputMessages::entityConvertsDifferently, StringMessageArg(name));
     }
-    close(span.readFd);
+    if (span.readFd >= 0)
+      close(span.readFd);
   }
   removeSpan(i);
+}
+
+// A small file read back once: later references compare with it in memory.
+void XmlOutputEventHandler::cacheEntityFile(KeptEntity &kept)
+{
+  static const off_t cacheLimit = 1 << 20;
+  int fd = open(kept.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  off_t size = lseek(fd, 0, SEEK_END);
+  size_t got;
+  if (size >= 0 && size <= cacheLimit) {
+    kept.bytes.resize(size);
+    kept.cached = readFully(fd, 0, &kept.bytes[0], size, got) && got == size_t(size);
+  }
+  close(fd);
 }
 
 // The entity's converted text goes into the enclosing output instead of
@@ -427,22 +463,24 @@ void XmlOutputEventHandler::writeInPlace(size_t i, const MessageType1 &why)
   closeSpanOutput(i);
   EntitySpan &span = spans_[i];
   int fd = span.readFd;
-  if (fd < 0) {
+  if (!span.path.empty()) {
     fd = open(span.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
       fatal(XmlOutputMessages::cannotReadBack, pathToStringC(span.path));
     trexl::abandonPendingFile(span.path);
   }
-  copyFileInPlace(fd, pathToStringC(span.path));
-  close(fd);
+  copyInPlace(fd, &span.bytes, pathToStringC(span.path));
+  if (fd >= 0)
+    close(fd);
   app_->setNextLocation(span.refLoc);
   app_->message(why, StringMessageArg(span.entity->name()));
   removeSpan(i);
 }
 
-// Decodes a converted entity's file into the current output, without its
-// text declaration.
-void XmlOutputEventHandler::copyFileInPlace(int fd, const StringC &name)
+// Decodes a converted entity's text, from the file open at `fd` or else
+// from `bytes`, into the current output, without its text declaration.
+void XmlOutputEventHandler::copyInPlace(int fd, const std::string *bytes,
+                                        const StringC &name)
 {
   Owner<Decoder> decoder(app_->outputCodingSystem()->makeDecoder());
   StringC textDecl;
@@ -451,28 +489,32 @@ void XmlOutputEventHandler::copyFileInPlace(int fd, const StringC &name)
     textDecl += encodingName_;
     textDecl += app_->codingSystem()->convertIn("\"?>");
   }
-  char bytes[65536];
+  char buf[65536];
   Char chars[65536];
   size_t kept = 0;
   Boolean atStart = 1;
   for (off_t offset = 0;;) {
     size_t got;
-    if (!readFully(fd, offset, bytes + kept, sizeof(bytes) - kept, got))
+    if (fd < 0) {
+      got = std::min(bytes->size() - size_t(offset), sizeof(buf) - kept);
+      memcpy(buf + kept, bytes->data() + offset, got);
+    }
+    else if (!readFully(fd, offset, buf + kept, sizeof(buf) - kept, got))
       fatal(XmlOutputMessages::cannotReadBack, name);
     offset += got;
     size_t n = kept + got;
     if (n == 0)
       break;
     const char *rest;
-    size_t count = decoder->decode(chars, bytes, n, &rest);
+    size_t count = decoder->decode(chars, buf, n, &rest);
     StringC text(chars, count);
     if (atStart && textDecl.size() > 0 && text.size() >= textDecl.size()
         && StringC(text.data(), textDecl.size()) == textDecl)
       text = StringC(text.data() + textDecl.size(), text.size() - textDecl.size());
     atStart = 0;
     outputCaptured(text);
-    kept = n - (rest - bytes);
-    memmove(bytes, rest, kept);
+    kept = n - (rest - buf);
+    memmove(buf, rest, kept);
     if (got == 0)
       break;
   }
