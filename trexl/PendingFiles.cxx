@@ -99,9 +99,17 @@ bool commitOne(const Pending &file)
   return rename(file.temp.c_str(), file.final.c_str()) == 0;
 }
 
+// Safe in a signal handler: unlinks, and changes nothing.
+void unlinkPendingFiles()
+{
+  for (size_t i = 0; i < pending.size(); i++)
+    if (!pending[i].temp.empty())
+      unlink(pending[i].temp.c_str());
+}
+
 void onSignal(int sig)
 {
-  removePendingFiles();
+  unlinkPendingFiles();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -226,16 +234,16 @@ bool commitPendingFiles(std::string &failed)
       else
         failed = file.final;
     }
-  removePendingFiles();
+  unlinkPendingFiles();
   pending.clear();
   return ok;
 }
 
 void removePendingFiles()
 {
-  for (size_t i = 0; i < pending.size(); i++)
-    if (!pending[i].temp.empty())
-      unlink(pending[i].temp.c_str());
+  SignalBlock block;
+  unlinkPendingFiles();
+  pending.clear();
 }
 
 void installSignalCleanup()

@@ -47,7 +47,7 @@ void abandonPendingFile(const std::string &temp);
 // errno set, and removes what was not renamed.
 bool commitPendingFiles(std::string &failed);
 
-// Removes every temporary file not yet renamed. Safe in a signal handler.
+// Removes every temporary file not yet renamed and forgets them all.
 void removePendingFiles();
 
 // On SIGINT, SIGTERM, SIGHUP and SIGPIPE: removes the temporary files and
