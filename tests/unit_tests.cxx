@@ -2,6 +2,7 @@
 // and the SDATA character table.
 #include "OutputFile.h"
 #include "Paths.h"
+#include "PendingFiles.h"
 #include "SdataCharTable.h"
 #include "XmlChars.h"
 #include "trexl.h"
@@ -43,6 +44,17 @@ TEST(Paths, FullPathIsLexical)
   for (int i = 0; i < 200; i++)
     longPath += "/abcdefgh";
   EXPECT_EQ(trexl::fullPath(longPath + "/x/.."), longPath);
+}
+
+TEST(Paths, RelativePath)
+{
+  const struct { const char *path, *from, *relative; } cases[] = {
+    { "/a/out/x.dtf", "/a/out", "x.dtf" }, { "/a/out/x.dtf", "/a", "out/x.dtf" },
+    { "/a/out/x.dtf", "/a/res", "../out/x.dtf" }, { "/x.dtf", "/a/b", "../../x.dtf" },
+    { "/a/./out//x.dtf", "/a/b/..", "out/x.dtf" }, { "/a", "/a", "." },
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(trexl::relativePath(c.path, c.from), c.relative) << c.path << " from " << c.from;
 }
 
 TEST(Paths, Within)
@@ -158,6 +170,16 @@ TEST_F(InScratchDir, UniqueFilenameFillsGaps)
   name = "doc.xml";
   handler_->uniqueFilename(name);
   EXPECT_EQ(name, "doc.xml.1");
+}
+
+TEST_F(InScratchDir, UniqueFilenameSkipsNamesAnotherRunClaimed)
+{
+  touch("doc.xml");
+  touch(trexl::claimName("doc.xml.1"));
+  std::string name("doc.xml");
+  handler_->uniqueFilename(name);
+  EXPECT_EQ(name, "doc.xml.2");
+  EXPECT_EQ(trexl::claimName("out/doc.xml.1"), "out/.doc.xml.1.trexl-claim");
 }
 
 TEST_F(InScratchDir, UniqueFilenameCountsDirectoriesAndDanglingLinks)
