@@ -15,8 +15,6 @@
 #include "MessageArg.h"
 #include "Text.h"
 
-#include <cstring>
-
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -60,23 +58,6 @@ static bool isXmlDeclaration(const Char *s, size_t n)
 
 // Text.
 
-// Most data events are a word: a copy of known size is a few moves, not a
-// call.
-static inline void copyChars(Char *to, const Char *from, size_t n)
-{
-  switch (n) {
-  case 1: *to = *from; break;
-  case 2: __builtin_memcpy(to, from, 2 * sizeof(Char)); break;
-  case 3: __builtin_memcpy(to, from, 3 * sizeof(Char)); break;
-  case 4: __builtin_memcpy(to, from, 4 * sizeof(Char)); break;
-  case 5: __builtin_memcpy(to, from, 5 * sizeof(Char)); break;
-  case 6: __builtin_memcpy(to, from, 6 * sizeof(Char)); break;
-  case 7: __builtin_memcpy(to, from, 7 * sizeof(Char)); break;
-  case 8: __builtin_memcpy(to, from, 8 * sizeof(Char)); break;
-  default: memcpy(to, from, n * sizeof(Char)); break;
-  }
-}
-
 // The hot path of the whole program: one call per word of the document.
 void XmlOutputEventHandler::data(DataEvent *event)
 {
@@ -92,10 +73,7 @@ void XmlOutputEventHandler::data(DataEvent *event)
   else {
     if (pendingText_.size() == 0)
       pendingLoc_ = event->location();
-    size_t n = event->dataLength();
-    size_t old = pendingText_.size();
-    pendingText_.resize(old + n);
-    copyChars(&pendingText_[old], event->data(), n);
+    pendingText_.append(event->data(), event->dataLength());
     if (pendingText_.size() >= pendingTextLimit)
       flushPendingText();
   }
