@@ -157,10 +157,12 @@ public:
     pos_ = end + 1;
     return true;
   }
-  std::string where() const
+  size_t position() const { return pos_; }
+  // Counted only for a message.
+  std::string lineAt(size_t pos) const
   {
     size_t line = 1;
-    for (size_t i = 0; i < pos_ && i < text_.size(); i++)
+    for (size_t i = 0; i < pos && i < text_.size(); i++)
       if (text_[i] == '\n')
         line++;
     return "line " + std::to_string(line);
@@ -234,21 +236,21 @@ bool SdataCharTable::addDeclarations(const std::string &text, std::string &error
   while (!reader.atEnd()) {
     if (reader.skip("<!--")) {
       if (!reader.skipPast("-->")) {
-        error = reader.where() + ": comment without its end";
+        error = reader.lineAt(reader.position()) + ": comment without its end";
         return false;
       }
       continue;
     }
     if (reader.skip("<?")) {
       if (!reader.skipPast("?>")) {
-        error = reader.where() + ": processing instruction without its end";
+        error = reader.lineAt(reader.position()) + ": processing instruction without its end";
         return false;
       }
       continue;
     }
-    const std::string where = reader.where();
+    const size_t start = reader.position();
     if (!reader.skip("<!ENTITY") || !reader.skipSpace()) {
-      error = where + ": expected an entity declaration";
+      error = reader.lineAt(start) + ": expected an entity declaration";
       return false;
     }
     bool parameter = reader.skip("%");
@@ -257,12 +259,12 @@ bool SdataCharTable::addDeclarations(const std::string &text, std::string &error
     std::string name = reader.name(), value;
     reader.skipSpace();
     if (name.empty() || !reader.literal(value)) {
-      error = where + ": expected an entity name and a quoted value";
+      error = reader.lineAt(start) + ": expected an entity name and a quoted value";
       return false;
     }
     reader.skipSpace();
     if (!reader.skip(">")) {
-      error = where + ": expected \">\" after the value of " + name;
+      error = reader.lineAt(start) + ": expected \">\" after the value of " + name;
       return false;
     }
     if (parameter)
@@ -271,11 +273,11 @@ bool SdataCharTable::addDeclarations(const std::string &text, std::string &error
     // again when a reference's replacement text is ("&#38;#60;" is "<").
     StringC raw, replacement, chars;
     if (!decodeUtf8(value, raw)) {
-      error = where + ": the value of " + name + " is not UTF-8";
+      error = reader.lineAt(start) + ": the value of " + name + " is not UTF-8";
       return false;
     }
     if (!expandCharRefs(raw, replacement) || !expandCharRefs(replacement, chars)) {
-      error = where + ": the value of " + name + " holds more than characters and "
+      error = reader.lineAt(start) + ": the value of " + name + " holds more than characters and "
               "character references";
       return false;
     }
@@ -285,16 +287,16 @@ bool SdataCharTable::addDeclarations(const std::string &text, std::string &error
     for (size_t i = 0; i < replacement.size(); i++)
       markup = markup || replacement[i] == '<';
     if (markup) {
-      error = where + ": the value of " + name + " holds markup, not only characters";
+      error = reader.lineAt(start) + ": the value of " + name + " holds markup, not only characters";
       return false;
     }
     for (size_t i = 0; i < chars.size(); i++)
       if (isNonXmlChar(chars[i])) {
-        error = where + ": the value of " + name + " holds a character that XML cannot hold";
+        error = reader.lineAt(start) + ": the value of " + name + " holds a character that XML cannot hold";
         return false;
       }
     if (chars.size() == 0) {
-      error = where + ": the value of " + name + " is empty";
+      error = reader.lineAt(start) + ": the value of " + name + " is empty";
       return false;
     }
     added_[name] = chars;

@@ -4,22 +4,16 @@
 #include "XmlOutputEventHandler.h"
 
 #include "Fatal.h"
-#include "OutputFile.h"
-#include "Paths.h"
 #include "SdataCharTable.h"
-#include "XmlChars.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
 
 #include "Entity.h"
 #include "InputSource.h"
-#include "InternalInputSource.h"
 #include "Location.h"
 #include "MessageArg.h"
 #include "ParserApp.h"
 #include "SgmlParser.h"
-
-#include <cstring>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {

@@ -33,6 +33,9 @@ namespace SP_NAMESPACE {
 
 static const size_t noSpan = size_t(-1);
 
+// How much of a file is read back at a time (kept small: on the stack).
+enum { readChunk = 16384 };
+
 // Whether `loc` lies in the text of `entity`, or of an entity referenced
 // from there.
 static bool locatedIn(const Location &loc, const Entity *entity)
@@ -108,7 +111,7 @@ static bool readFully(int fd, off_t offset, char *buf, size_t n, size_t &got)
 // Whether the files open at `fd1` and `fd2` hold the same bytes.
 static bool sameContents(int fd1, int fd2)
 {
-  char buf1[65536], buf2[65536];
+  char buf1[readChunk], buf2[readChunk];
   for (off_t offset = 0;; offset += sizeof(buf1)) {
     size_t n1, n2;
     if (!readFully(fd1, offset, buf1, sizeof(buf1), n1)
@@ -489,8 +492,8 @@ void XmlOutputEventHandler::copyInPlace(int fd, const std::string *bytes,
     textDecl += encodingName_;
     textDecl += app_->codingSystem()->convertIn("\"?>");
   }
-  char buf[65536];
-  Char chars[65536];
+  char buf[readChunk];
+  Char chars[readChunk];
   size_t kept = 0;
   Boolean atStart = 1;
   for (off_t offset = 0;;) {

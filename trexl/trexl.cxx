@@ -243,9 +243,10 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
 // stream, since a failed write must end the run with an error, not vanish.
 OutputByteStream *TrexlApp::openDocument()
 {
-  trexl::setDocument(documentPath_);
-  if (documentPath_.empty())
+  if (documentPath_.empty()) {
+    trexl::setDocument(documentPath_);
     return new CheckedOutputByteStream(1, documentName(), this, false);
+  }
   // Its directory is made as -d's is.
   std::vector<std::string> failed;
   trexl::makeDirectories(trexl::dirName(documentPath_), failed);
