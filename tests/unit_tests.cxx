@@ -1,12 +1,16 @@
 // Unit tests of the pure helpers: path text, output file naming, streams
 // and the SDATA character table.
-#include "OutputFile.h"
+#include "OutputStreams.h"
 #include "Paths.h"
 #include "PendingFiles.h"
 #include "SdataCharTable.h"
 #include "XmlChars.h"
 #include "trexl.h"
-#include "XmlOutputEventHandler.h"
+#include "ContentWriter.h"
+#include "InternalEntities.h"
+#include "OutputFiles.h"
+#include "SystemIdUrls.h"
+#include "XmlOutputCommon.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +21,6 @@
 #include <unistd.h>
 #include <vector>
 
-using OpenSP::XmlOutputEventHandler;
 
 namespace {
 
@@ -78,21 +81,14 @@ protected:
     old_ = cwd;
     free(cwd);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    handler_ = makeHandler(XmlOutputEventHandler::Options());
+    files_ = new OpenSP::OutputFiles(options_, setup_, OpenSP::StringC(), app_);
   }
   void TearDown() override
   {
-    delete handler_;
+    delete files_;
     ASSERT_EQ(chdir(old_.c_str()), 0);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
-  }
-  XmlOutputEventHandler *makeHandler(XmlOutputEventHandler::Options options)
-  {
-    options.expExt = options.expInt = 1;
-    return new XmlOutputEventHandler(options, XmlOutputEventHandler::Setup(),
-                                     new OpenSP::StrOutputCharStream, OpenSP::StringC(),
-                                     app_.entityManager(), app_.systemCharset(), &app_);
   }
   static void touch(const std::string &path)
   {
@@ -106,7 +102,9 @@ protected:
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   OpenSP::TrexlApp app_;
-  XmlOutputEventHandler *handler_ = 0;
+  OpenSP::XmlOutputOptions options_;
+  OpenSP::XmlOutputSetup setup_;
+  OpenSP::OutputFiles *files_ = 0;
   std::string dir_, old_;
 };
 
@@ -129,20 +127,20 @@ TEST_F(InScratchDir, ConvertSuffix)
   };
   for (const auto &c : cases) {
     std::string name(c.in);
-    handler_->convertSuffix(name);
+    files_->convertSuffix(name);
     EXPECT_EQ(name, c.out) << c.in;
   }
 }
 
 TEST_F(InScratchDir, MaybeCreateDirectoriesMakesEveryLevel)
 {
-  EXPECT_EQ(handler_->maybeCreateDirectories("a/b/c"), 0);
+  EXPECT_EQ(files_->maybeCreateDirectories("a/b/c"), 0);
   EXPECT_TRUE(isDir("a/b/c"));
-  EXPECT_EQ(handler_->maybeCreateDirectories("a/b/c"), 0);
-  EXPECT_EQ(handler_->maybeCreateDirectories("d/"), 0);
+  EXPECT_EQ(files_->maybeCreateDirectories("a/b/c"), 0);
+  EXPECT_EQ(files_->maybeCreateDirectories("d/"), 0);
   EXPECT_TRUE(isDir("d"));
   // Backslashes are ordinary characters: one directory of that name.
-  EXPECT_EQ(handler_->maybeCreateDirectories("e\\f"), 0);
+  EXPECT_EQ(files_->maybeCreateDirectories("e\\f"), 0);
   EXPECT_TRUE(isDir("e\\f"));
 }
 
@@ -150,7 +148,7 @@ TEST_F(InScratchDir, MaybeCreateDirectoriesOverARegularFile)
 {
   touch("a");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(handler_->maybeCreateDirectories("a/b/c"), -1);
+  EXPECT_EQ(files_->maybeCreateDirectories("a/b/c"), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("cannot create directory \"a/b\"\n"), std::string::npos) << err;
   EXPECT_NE(err.find("cannot create directory \"a/b/c\"\n"), std::string::npos) << err;
@@ -159,16 +157,16 @@ TEST_F(InScratchDir, MaybeCreateDirectoriesOverARegularFile)
 TEST_F(InScratchDir, UniqueFilenameFillsGaps)
 {
   std::string name("doc.xml");
-  handler_->uniqueFilename(name);
+  files_->uniqueFilename(name);
   EXPECT_EQ(name, "doc.xml");
   touch("doc.xml");
   touch("doc.xml.1");
-  handler_->uniqueFilename(name);
+  files_->uniqueFilename(name);
   EXPECT_EQ(name, "doc.xml.2");
   unlink("doc.xml.1");
   touch("doc.xml.2");
   name = "doc.xml";
-  handler_->uniqueFilename(name);
+  files_->uniqueFilename(name);
   EXPECT_EQ(name, "doc.xml.1");
 }
 
@@ -177,7 +175,7 @@ TEST_F(InScratchDir, UniqueFilenameSkipsNamesAnotherRunClaimed)
   touch("doc.xml");
   touch(trexl::claimName("doc.xml.1"));
   std::string name("doc.xml");
-  handler_->uniqueFilename(name);
+  files_->uniqueFilename(name);
   EXPECT_EQ(name, "doc.xml.2");
   EXPECT_EQ(trexl::claimName("out/doc.xml.1"), "out/.doc.xml.1.trexl-claim");
 }
@@ -187,7 +185,7 @@ TEST_F(InScratchDir, UniqueFilenameCountsDirectoriesAndDanglingLinks)
   ASSERT_EQ(mkdir("d", 0777), 0);
   ASSERT_EQ(symlink("nowhere", "d.1"), 0);
   std::string name("d");
-  handler_->uniqueFilename(name);
+  files_->uniqueFilename(name);
   EXPECT_EQ(name, "d.2");
 }
 
@@ -197,20 +195,25 @@ TEST_F(InScratchDir, UniqueFilenameGivesUpAfter99)
   for (int i = 1; i <= 99; i++)
     touch("x." + std::to_string(i));
   std::string name("x");
-  EXPECT_EXIT(handler_->uniqueFilename(name), testing::ExitedWithCode(1),
+  EXPECT_EXIT(files_->uniqueFilename(name), testing::ExitedWithCode(1),
               "already wrote 99 versions of \"x\"; will not overwrite");
 }
 
-TEST_F(InScratchDir, FirstSeenOncePerName)
+TEST(InternalEntities, FirstSeenOncePerName)
 {
+  OpenSP::TrexlApp app;
+  OpenSP::XmlOutputOptions options;
+  OpenSP::ContentWriter content(new OpenSP::StrOutputCharStream, 0, app);
+  OpenSP::InternalEntities internal(options, 0, content);
   OpenSP::StringC a, b, empty;
   a += 'a';
   b += 'A';
-  EXPECT_TRUE(handler_->checkFirstSeen(a));
-  EXPECT_FALSE(handler_->checkFirstSeen(a));
-  EXPECT_TRUE(handler_->checkFirstSeen(b));
-  EXPECT_TRUE(handler_->checkFirstSeen(empty));
-  EXPECT_FALSE(handler_->checkFirstSeen(empty));
+  EXPECT_TRUE(internal.checkFirstSeen(a));
+  EXPECT_FALSE(internal.checkFirstSeen(a));
+  EXPECT_TRUE(internal.checkFirstSeen(b));
+  EXPECT_TRUE(internal.checkFirstSeen(empty));
+  EXPECT_FALSE(internal.checkFirstSeen(empty));
+  content.finish();
 }
 
 static std::string url(const std::u32string &name)
@@ -218,7 +221,7 @@ static std::string url(const std::u32string &name)
   OpenSP::StringC in, out;
   for (char32_t c : name)
     in += OpenSP::Char(c);
-  EXPECT_EQ(XmlOutputEventHandler::filenameToUrl(in, out), 1);
+  EXPECT_EQ(OpenSP::SystemIdUrls::filenameToUrl(in, out), 1);
   std::string result;
   for (size_t i = 0; i < out.size(); i++)
     result += out[i] < 128 ? char(out[i]) : '?';
@@ -241,8 +244,8 @@ TEST(GetQuoteMark, ApostropheOnlyForDoubleQuotes)
   plain += 'x';
   plain += '\'';
   quoted += '"';
-  EXPECT_EQ(XmlOutputEventHandler::getQuoteMark(&plain), '"');
-  EXPECT_EQ(XmlOutputEventHandler::getQuoteMark(&quoted), '\'');
+  EXPECT_EQ(OpenSP::getQuoteMark(&plain), '"');
+  EXPECT_EQ(OpenSP::getQuoteMark(&quoted), '\'');
 }
 
 // The UTF-8 stream writes into a byte stream that keeps what it gets.

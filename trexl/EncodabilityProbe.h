@@ -5,7 +5,7 @@
 #include "config.h"
 #include "CodingSystem.h"
 #include "Owner.h"
-#include "OutputFile.h"
+#include "OutputStreams.h"
 
 #include <cstring>
 

@@ -115,6 +115,22 @@ bool makeDirectories(const std::string &path, std::vector<std::string> &failed)
   return false;
 }
 
+bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got)
+{
+  got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, buf + got, n - got, offset + got);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r < 0)
+      return false;
+    if (r == 0)
+      break;
+    got += r;
+  }
+  return true;
+}
+
 static std::vector<std::string> components(const std::string &absolute)
 {
   std::vector<std::string> parts;

@@ -1,8 +1,9 @@
-// Path text operations for output file placement. Purely lexical unless
+// Paths and files for output file placement. Purely lexical unless
 // a comment says otherwise; '/' is the only separator.
 #ifndef Paths_INCLUDED
 #define Paths_INCLUDED 1
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ std::string realLocation(const std::string &path);
 // the root), with the default permissions. Returns true when `path` exists
 // afterwards; each level that could not be created is added to `failed`.
 bool makeDirectories(const std::string &path, std::vector<std::string> &failed);
+
+// Reads up to `n` bytes at `offset` of the file open at `fd` into `buf`,
+// fewer only at its end; `got` tells how many. False on a read error.
+bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got);
 
 // `path` relative to the directory `fromDir` ("../" where it climbs), by
 // their absolute forms; `path` itself when those cannot be made.

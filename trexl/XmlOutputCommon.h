@@ -1,10 +1,11 @@
-// What the handler's files share: the record characters and the escaper
-// that turns a character into a character reference.
+// What the writer's files share: the record characters, the escaper that
+// turns a character into a character reference, and the choice of quote.
 #ifndef XmlOutputCommon_INCLUDED
 #define XmlOutputCommon_INCLUDED 1
 
 #include "config.h"
 #include "OutputCharStream.h"
+#include "StringC.h"
 #include "types.h"
 
 #ifdef SP_NAMESPACE
@@ -19,6 +20,16 @@ static const Char LF = 10;
 inline void escape(OutputCharStream &s, Char c)
 {
   s << "&#" << (unsigned long)c << ";";
+}
+
+// The quote mark for a literal holding `contents`: an apostrophe when it
+// holds a double quote, else a double quote.
+inline char getQuoteMark(const StringC *contents)
+{
+  for (size_t i = 0; i < contents->size(); i++)
+    if ((*contents)[i] == '"')
+      return '\'';
+  return '"';
 }
 
 #ifdef SP_NAMESPACE

@@ -1,84 +1,52 @@
-// The handler's core: construction, the output stack, side files and
-// their naming, messages, and the DTD events.
-
 #include "XmlOutputEventHandler.h"
 
-#include "EncodabilityProbe.h"
-#include "Fatal.h"
-#include "OutputFile.h"
-#include "Paths.h"
-#include "PendingFiles.h"
+#include "FatalMessage.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
 
+#include "Entity.h"
+#include "InputSource.h"
 #include "MessageArg.h"
+#include "ParserApp.h"
+#include "SgmlParser.h"
 #include "Syntax.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
 
-static bool equalsAscii(const StringC &s, const char *ascii)
-{
-  size_t i = 0;
-  for (; ascii[i]; i++)
-    if (i >= s.size() || s[i] != Char((unsigned char)ascii[i]))
-      return false;
-  return i == s.size();
-}
-
-XmlOutputEventHandler::Options::Options()
-: nlInTag(0), id(0), notation(0), ndata(0), comment(0), cdata(0), lower(0),
-  piEscape(0), empty(0), attlist(0), reportEnts(0), reportIS(0), expExt(0),
-  expInt(0), intDecl(0), extDecl(0), sdataAsPi(0), sdataAsChars(0), preserveCase(0),
-  overwrite(0), writeOutsideOutDir(0)
-{
-}
-
-XmlOutputEventHandler::Setup::Setup()
-: outputDir(0), dtdLoc(0), dtdPubId(0), documentPath(0), sdataChars(0),
-  expansionFactor(0)
-{
-}
+// Deeper than any real document nests subdocuments; stops a subdocument
+// that refers to itself before the stack runs out.
+static const unsigned maxSubdocDepth = 64;
 
 XmlOutputEventHandler::XmlOutputEventHandler(
   const Options &options, const Setup &setup, OutputCharStream *os,
   const StringC &encodingName, const Ptr<ExtendEntityManager> &entityManager,
   const CharsetInfo &systemCharset, CmdLineApp *app)
-: ErrorCountEventHandler(0), app_(app), entityManager_(entityManager),
-  systemCharset_(&systemCharset), os_(os), extEnts_(0), intEnts_(0),
-  extEntFile_(0), intEntFile_(0), outputDir_(setup.outputDir),
-  dtdLoc_(setup.dtdLoc), dtdPubId_(setup.dtdPubId),
-  documentPath_(setup.documentPath), sdataChars_(setup.sdataChars),
-  inDtd_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0),
-  options_(options), namecaseGeneral_(0), stdOut_(os),
-  fastOs_(dynamic_cast<Utf8OutputCharStream *>(os)),
-  encodingName_(encodingName), probe_(0),
-  unsettledSpans_(0), elementDepth_(0), subdocDepth_(0), eventLoc_(0),
-  omittedCharReported_(0), dtdHintGiven_(0), expanded_(0), input_(0),
-  expansionFactor_(setup.expansionFactor)
-{
-  os_->setEscaper(escape);
+: ErrorCountEventHandler(0), app_(app), options_(options),
+  names_(options.lower, options.preserveCase),
   // Without -b the output is UTF-8, which carries every character.
-  if (encodingName_.size() > 0 && app_->outputCodingSystem())
-    probe_ = new EncodabilityProbe(app_->outputCodingSystem());
-  *os_ << "<?xml version=\"1.0\"";
-  if (encodingName_.size() > 0)
-    *os_ << " encoding=\"" << encodingName_ << "\"";
-  *os_ << "?>";
-  os_->put(RE);
-  if (!outputDir_ || !*outputDir_)
-    outputDir_ = ".";
-  if (!options_.expExt)
-    extEnts_ = createSideFile("extEntities.dtf", extEntFile_, extEntsPath_);
-  if (!options_.expInt)
-    intEnts_ = createSideFile("intEntities.dtf", intEntFile_, intEntsPath_);
+  content_(os, encodingName.size() > 0 ? app->outputCodingSystem() : 0, *app),
+  files_(options_, setup, encodingName, *app),
+  internal_(options_, setup.sdataChars, content_),
+  preserved_(content_, files_, kept_, internal_, *app),
+  bound_(setup.expansionFactor, *app),
+  urls_(entityManager, systemCharset, *app),
+  doctype_(options_, setup, content_, names_, files_, urls_, *app),
+  markup_(options_, content_, names_, internal_, *app),
+  inDtd_(0), subdocDepth_(0), dtdHintGiven_(0)
+{
+  OutputCharStream &out = content_.os();
+  out << "<?xml version=\"1.0\"";
+  if (encodingName.size() > 0)
+    out << " encoding=\"" << encodingName << "\"";
+  out << "?>";
+  out.put(RE);
+  files_.createSideFiles();
+  internal_.setDeclarationFile(files_.intEntities());
+  content_.setDeclarationStream(files_.intEntities());
   if (options_.expInt)
     options_.intDecl = 0;
   if (options_.expExt)
@@ -87,161 +55,10 @@ XmlOutputEventHandler::XmlOutputEventHandler(
 
 XmlOutputEventHandler::~XmlOutputEventHandler()
 {
-  os();
-  // A parse cut short can leave preserved entities open.
-  while (!outputStack_.empty())
-    delete popOutput();
-  for (size_t i = 0; i < spans_.size(); i++) {
-    delete spans_[i].file;
-    if (spans_[i].readFd >= 0)
-      close(spans_[i].readFd);
-  }
-  os().put(RE);
-  delete os_;
-  delete extEnts_;
-  delete extEntFile_;
-  delete intEnts_;
-  delete intEntFile_;
-  delete probe_;
-}
-
-OutputCharStream *XmlOutputEventHandler::createSideFile(const char *name,
-                                                        OutputByteStream *&file,
-                                                        std::string &path)
-{
-  path = outputDir_;
-  path += '/';
-  path += name;
-  maybeCreateDirectories(trexl::dirName(path));
-  std::string temp;
-  file = openOutputFile(path, temp);
-  OutputCharStream *s = makeStream(file);
-  if (encodingName_.size() > 0)
-    *s << "<?xml encoding=\"" << encodingName_ << "\"?>\n";
-  *s << "<!-- This file automatically generated by trexl -->\n";
-  s->flush();
-  return s;
-}
-
-OutputByteStream *XmlOutputEventHandler::openOutputFile(std::string &path,
-                                                        std::string &temp)
-{
-  // Written under a temporary name and put in place when the run is
-  // complete; never through a link planted at the name. Without
-  // overwriting, the numbered name is claimed, so that two runs cannot
-  // both take it.
-  const std::string base(path);
-  int fd;
-  for (;;) {
-    if (!options_.overwrite) {
-      path = base;
-      uniqueFilename(path);
-    }
-    else if (trexl::isDocumentFile(path)) {
-      app_->message(XmlOutputMessages::overwritesDocument,
-                    StringMessageArg(pathToStringC(path)), StringMessageArg(documentName()));
-      trexl::fatalExit();
-    }
-    fd = trexl::openPendingFile(path, !options_.overwrite, false, temp);
-    if (fd >= 0 || options_.overwrite || errno != EEXIST)
-      break;
-  }
-  StringC name(pathToStringC(path));
-  if (fd < 0)
-    fatal(XmlOutputMessages::cannotOpenOutputFile, name);
-  return new CheckedOutputByteStream(fd, name, app_);
-}
-
-StringC XmlOutputEventHandler::documentName()
-{
-  return documentPath_ ? pathToStringC(documentPath_) : pathToStringC("standard output");
-}
-
-OutputCharStream *XmlOutputEventHandler::makeStream(OutputByteStream *bytes)
-{
-  if (encodingName_.size() == 0)
-    return new Utf8OutputCharStream(bytes, false);
-  OutputCharStream *s = new EncodeOutputCharStream(bytes, app_->outputCodingSystem());
-  s->setEscaper(escape);
-  return s;
-}
-
-StringC XmlOutputEventHandler::pathToStringC(const std::string &path)
-{
-  return app_->codingSystem()->convertIn(path.c_str());
-}
-
-void XmlOutputEventHandler::fatal(const MessageType1 &msg, const StringC &arg)
-{
-  app_->message(msg, StringMessageArg(arg));
-  trexl::fatalExit();
-}
-
-void XmlOutputEventHandler::fatal(const MessageType1 &msg, const StringC &arg,
-                                  const Location &loc)
-{
-  app_->setNextLocation(loc);
-  fatal(msg, arg);
-}
-
-void XmlOutputEventHandler::setOutput(OutputCharStream *target)
-{
-  if (pendingText_.size() > 0)
-    flushPendingText();
-  os_ = target;
-  fastOs_ = dynamic_cast<Utf8OutputCharStream *>(target);
-}
-
-void XmlOutputEventHandler::pushOutput(OutputCharStream *target)
-{
-  outputStack_.insert(os_);
-  setOutput(target);
-}
-
-OutputCharStream *XmlOutputEventHandler::popOutput()
-{
-  OutputCharStream *target = &os();
-  target->flush();
-  setOutput(outputStack_.get());
-  return target;
-}
-
-void XmlOutputEventHandler::writeRun(const Char *s, size_t n)
-{
-  if (fastOs_)
-    fastOs_->writeOrdinary(s, n, 0);
-  else
-    os_->write(s, n);
-}
-
-// Starts an entry in "intEntities.dtf" when `name` is met for the first
-// time and XML does not predefine it; the entry is written through os().
-Boolean XmlOutputEventHandler::beginSideDeclaration(const StringC &name)
-{
-  if (!checkFirstSeen(name) || isPredefinedName(name))
-    return 0;
-  pushOutput(intEnts_);
-  return 1;
-}
-
-void XmlOutputEventHandler::endSideDeclaration()
-{
-  popOutput();
-}
-
-Boolean XmlOutputEventHandler::isPredefinedName(const StringC &name)
-{
-  return equalsAscii(name, "lt") || equalsAscii(name, "gt")
-         || equalsAscii(name, "amp") || equalsAscii(name, "apos")
-         || equalsAscii(name, "quot");
-}
-
-Boolean XmlOutputEventHandler::checkFirstSeen(const StringC &name)
-{
-  if (entTable_.lookup(name))
-    return 0;
-  entTable_.insert(new Named(name));
-  return 1;
+  // A parse cut short can leave preserved entities open; their files are
+  // closed with the preserved entities.
+  content_.unwind();
+  content_.finish();
 }
 
 void XmlOutputEventHandler::message(MessageEvent *event)
@@ -261,11 +78,7 @@ void XmlOutputEventHandler::message(MessageEvent *event)
 
 void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
 {
-  const Syntax &syntax = event->instanceSyntax();
-  if (syntax.namecaseGeneral()) {
-    namecaseGeneral_ = 1;
-    syntax.generalSubstTable()->inverseTable(lowerSubst_);
-  }
+  names_.setSyntax(event->instanceSyntax());
   delete event;
 }
 
@@ -281,37 +94,211 @@ void XmlOutputEventHandler::endDtd(EndDtdEvent *event)
   delete event;
 }
 
-// Output file naming.
-
-void XmlOutputEventHandler::convertSuffix(std::string &name)
+void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 {
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) {
-    name += ".xml";
+  // XML allows one declaration, before the root: a subdocument's prolog
+  // writes none.
+  if (subdocDepth_ == 0)
+    doctype_.writeDoctype(event->dtd());
+  delete event;
+}
+
+// The hot path of the whole program: one call per word of the document.
+void XmlOutputEventHandler::data(DataEvent *event)
+{
+  preserved_.placeData(*event);
+  const Entity *entity;
+  if (!options_.expInt && (entity = event->entity()) != 0)
+    internal_.outputCdataEntityReference(*event, *entity);
+  else if (content_.cdataMode()) {
+    content_.setEventLocation(event->location());
+    content_.outputCdata(event->data(), event->dataLength());
+  }
+  else
+    content_.gather(*event);
+  delete event;
+}
+
+void XmlOutputEventHandler::startElement(StartElementEvent *event)
+{
+  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+  preserved_.noteElementStart();
+  markup_.startElement(*event);
+  delete event;
+}
+
+void XmlOutputEventHandler::endElement(EndElementEvent *event)
+{
+  markup_.endElement(*event);
+  // After the tag: the end of a pending entity's last element completes it.
+  preserved_.noteElementEnd();
+  delete event;
+}
+
+void XmlOutputEventHandler::pi(PiEvent *event)
+{
+  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+  markup_.pi(*event);
+  delete event;
+}
+
+void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
+{
+  if (!inDtd_ && options_.comment) {
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    markup_.commentDecl(*event);
+  }
+  delete event;
+}
+
+void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
+{
+  if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
+    content_.startCdataMode();
+  delete event;
+}
+
+void XmlOutputEventHandler::markedSectionEnd(MarkedSectionEndEvent *event)
+{
+  if (event->status() == MarkedSectionEvent::cdata)
+    content_.closeCdataSection();
+  delete event;
+}
+
+void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
+{
+  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+  content_.setEventLocation(event->location());
+  internal_.outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
+  delete event;
+}
+
+void XmlOutputEventHandler::externalDataEntity(ExternalDataEntityEvent *event)
+{
+  fatal(*app_, XmlOutputMessages::externalDataEntityReference, event->entity()->name(),
+        event->location());
+}
+
+void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
+{
+  const SubdocEntity *entity = event->entity();
+  if (options_.expExt) {
+    if (subdocDepth_ >= maxSubdocDepth)
+      fatal(*app_, XmlOutputMessages::subdocNestingTooDeep, entity->name(),
+            event->location());
+    SgmlParser::Params params;
+    params.subdocInheritActiveLinkTypes = 1;
+    params.subdocReferenced = 1;
+    params.origin = event->entityOrigin()->copy();
+    params.parent = &static_cast<ParserApp *>(app_)->parser();
+    params.sysid = entity->externalId().effectiveSystemId();
+    params.entityType = SgmlParser::Params::subdoc;
+    SgmlParser parser(params);
+    // The nested prolog must not write a second document type declaration.
+    subdocDepth_++;
+    parser.parseAll(*this);
+    subdocDepth_--;
+  }
+  else {
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    content_.os() << "&" << entity->name() << ";";
+  }
+  delete event;
+}
+
+void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
+{
+  if (options_.reportEnts) {
+    const ExternalEntity *entity = event->entity().asExternalEntity();
+    if (entity && entity->systemIdPointer()) {
+      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+      content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
+    }
+  }
+  delete event;
+}
+
+// Input sources: where preserved entities begin and end.
+
+static void findEntity(InputSource *in, const EntityDecl *&decl, const Entity *&entity)
+{
+  const Origin *origin = in->currentLocation().origin().pointer();
+  decl = origin ? origin->entityDecl() : 0;
+  entity = origin ? origin->entity() : 0;
+}
+
+static void outputIdOrNull(OutputCharStream &os, const StringC *id)
+{
+  if (id)
+    os << *id;
+  else
+    os << "NULL";
+}
+
+void XmlOutputEventHandler::reportInputOpened(const EntityDecl *decl)
+{
+  OutputCharStream &os = content_.os();
+  os << "<?inputOpened effectiveSystemID=\"";
+  outputIdOrNull(os, decl ? decl->effectiveSystemIdPointer() : 0);
+  os << "\" systemID=\"";
+  outputIdOrNull(os, decl ? decl->systemIdPointer() : 0);
+  os << "\" publicID=\"";
+  outputIdOrNull(os, decl ? decl->publicIdPointer() : 0);
+  os << "\" ?>";
+}
+
+void XmlOutputEventHandler::inputOpened(InputSource *in)
+{
+  const EntityDecl *decl;
+  const Entity *entity;
+  findEntity(in, decl, entity);
+  bound_.inputOpened(in, entity);
+  if (inDtd_)
+    return;
+  if (!decl || !entity) {
+    if (options_.reportIS)
+      reportInputOpened(0);
     return;
   }
-  std::string suffix(name, dot);
-  if (suffix == ".sgm" || suffix == ".sgml")
-    name.replace(dot, std::string::npos, ".xml");
-  else if (suffix != ".xml")
-    name += ".xml";
+  if (entity->asExternalEntity()) {
+    if (options_.reportIS)
+      reportInputOpened(decl);
+    if (!options_.expExt)
+      preserved_.openPreservedEntity(*entity, in);
+  }
+  else if (entity->asInternalEntity()) {
+    if (!options_.expInt)
+      preserved_.openPreservedEntity(*entity, in);
+  }
+  else
+    fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
 }
 
-int XmlOutputEventHandler::maybeCreateDirectories(const std::string &path)
+void XmlOutputEventHandler::inputClosed(InputSource *in)
 {
-  std::vector<std::string> failed;
-  bool made = trexl::makeDirectories(path, failed);
-  for (size_t i = 0; i < failed.size(); i++)
-    app_->message(XmlOutputMessages::cannotCreateDirectory,
-                  StringMessageArg(pathToStringC(failed[i])));
-  return made ? 0 : -1;
-}
-
-void XmlOutputEventHandler::uniqueFilename(std::string &filePath)
-{
-  const std::string baseFilePath(filePath);
-  if (!trexl::firstFreeName(filePath))
-    fatal(XmlOutputMessages::tooManyOutputFiles, pathToStringC(baseFilePath));
+  const EntityDecl *decl;
+  const Entity *entity;
+  findEntity(in, decl, entity);
+  bound_.inputClosed(in, entity);
+  if (inDtd_)
+    return;
+  if (!decl || !entity) {
+    if (options_.reportIS)
+      content_.os() << "<?inputClosed ?>";
+    return;
+  }
+  if (entity->asExternalEntity()) {
+    if (!options_.expExt)
+      preserved_.closePreservedEntity(*entity, in);
+    if (options_.reportIS)
+      content_.os() << "<?inputClosed ?>";
+  }
+  else if (entity->asInternalEntity()) {
+    if (!options_.expInt)
+      preserved_.closePreservedEntity(*entity, in);
+  }
+  else
+    fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
 }
 
 #ifdef SP_NAMESPACE

@@ -1,6 +1,6 @@
 #include "trexl.h"
 
-#include "OutputFile.h"
+#include "OutputStreams.h"
 #include "TrexlMessages.h"
 
 #include "MessageArg.h"

@@ -1,6 +1,6 @@
 // Byte streams for the files and the standard output that trexl writes.
-#ifndef OutputFile_INCLUDED
-#define OutputFile_INCLUDED 1
+#ifndef OutputStreams_INCLUDED
+#define OutputStreams_INCLUDED 1
 
 #include "config.h"
 #include "OutputByteStream.h"
@@ -107,4 +107,4 @@ private:
 }
 #endif
 
-#endif /* not OutputFile_INCLUDED */
+#endif /* not OutputStreams_INCLUDED */

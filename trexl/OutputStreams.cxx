@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "OutputStreams.h"
 
 #include "Fatal.h"
 #include "XmlChars.h"

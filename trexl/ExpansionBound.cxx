@@ -1,20 +1,10 @@
-// The bound on entity expansion: the parser expands every reference, so a
-// small document of nested references can make it deliver gigabytes (in
-// content or inside one attribute value). Counted as Expat does, at each
-// reference: once 8 MiB have been expanded, at most `expansionFactor_`
-// times what was read from storage, each storage object counted once.
-
-#include "XmlOutputEventHandler.h"
+#include "ExpansionBound.h"
 
 #include "Fatal.h"
 #include "XmlOutputMessages.h"
 
 #include "Entity.h"
-#include "InputSource.h"
-#include "Location.h"
 #include "MessageArg.h"
-
-#include <climits>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -22,11 +12,16 @@ namespace SP_NAMESPACE {
 
 static const unsigned long long expansionAllowance = 8ULL << 20;
 
+ExpansionBound::ExpansionBound(unsigned long factor, Messenger &mgr)
+: mgr_(mgr), factor_(factor), expanded_(0), input_(0)
+{
+}
+
 // An internal entity's text is expanded at every reference, an external
 // one's after its first reading too; the first reading is input.
-void XmlOutputEventHandler::noteInputOpened(InputSource *in, const Entity *entity)
+void ExpansionBound::inputOpened(InputSource *in, const Entity *entity)
 {
-  if (!entity || expansionFactor_ == 0)
+  if (!entity || factor_ == 0)
     return;
   const InternalEntity *internal = entity->asInternalEntity();
   const ExternalEntity *external = entity->asExternalEntity();
@@ -44,9 +39,9 @@ void XmlOutputEventHandler::noteInputOpened(InputSource *in, const Entity *entit
     checkExpansion(*entity, in->currentLocation());
 }
 
-void XmlOutputEventHandler::noteInputClosed(InputSource *in, const Entity *entity)
+void ExpansionBound::inputClosed(InputSource *in, const Entity *entity)
 {
-  if (!entity || expansionFactor_ == 0 || !entity->asExternalEntity())
+  if (!entity || factor_ == 0 || !entity->asExternalEntity())
     return;
   Named *reading = storageReading_.remove(entity->name());
   if (!reading)
@@ -60,7 +55,7 @@ void XmlOutputEventHandler::noteInputClosed(InputSource *in, const Entity *entit
 
 // What has been read from storage: the storage objects read whole, and the
 // position reached in those being read (the document among them).
-unsigned long long XmlOutputEventHandler::inputRead(const Location &loc)
+unsigned long long ExpansionBound::inputRead(const Location &loc)
 {
   unsigned long long read = input_;
   for (const Location *l = &loc; !l->origin().isNull(); l = &l->origin()->parent()) {
@@ -71,16 +66,16 @@ unsigned long long XmlOutputEventHandler::inputRead(const Location &loc)
   return read;
 }
 
-void XmlOutputEventHandler::checkExpansion(const Entity &entity, const Location &loc)
+void ExpansionBound::checkExpansion(const Entity &entity, const Location &loc)
 {
   unsigned long long read = inputRead(loc);
   unsigned long long total = read + expanded_;
-  if (total / expansionFactor_ <= read)
+  if (total / factor_ <= read)
     return;
-  app_->setNextLocation(loc);
-  app_->message(XmlOutputMessages::expansionBound, StringMessageArg(entity.name()),
-                NumberMessageArg((unsigned long)total), NumberMessageArg((unsigned long)read),
-                NumberMessageArg(expansionFactor_));
+  mgr_.setNextLocation(loc);
+  mgr_.message(XmlOutputMessages::expansionBound, StringMessageArg(entity.name()),
+               NumberMessageArg((unsigned long)total), NumberMessageArg((unsigned long)read),
+               NumberMessageArg(factor_));
   trexl::fatalExit();
 }
 

@@ -1,0 +1,141 @@
+// The document's text as XML, and the stream it goes to.
+//
+// Owns the output stack (the current stream and those suspended under
+// redirections), the character data gathered from the parser's small data
+// events, the CDATA-section state, and which characters the output
+// encoding can carry. Every writer in the program writes through os(),
+// which first writes the gathered text, so that text and markup never
+// change order; a redirection goes through pushOutput()/popOutput() only.
+// It knows nothing of entities or files: a stream pushed is owned by
+// whoever pushed it (popOutput hands it back), but the document's own.
+#ifndef ContentWriter_INCLUDED
+#define ContentWriter_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+#include "CodingSystem.h"
+#include "Event.h"
+#include "IList.h"
+#include "Location.h"
+#include "OutputCharStream.h"
+#include "StringC.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class EncodabilityProbe;
+class Messenger;
+class Utf8OutputCharStream;
+
+class ContentWriter {
+public:
+  // `document`: the document's stream, owned from here on. `encoding`: the
+  // coding system of -b (null: UTF-8, which carries every character).
+  // `mgr` receives the warning about characters XML cannot hold.
+  ContentWriter(OutputCharStream *document, const OutputCodingSystem *encoding,
+                Messenger &mgr);
+  // Deletes the document's stream; finish() must have been called.
+  ~ContentWriter();
+
+  // The current output stream, with the gathered text written to it.
+  OutputCharStream &os()
+  {
+    if (pendingText_.size() > 0)
+      flushPendingText();
+    return *os_;
+  }
+
+  // Character data of the document, gathered until the next write: the
+  // hot path of the program, one call per word.
+  void gather(const DataEvent &event)
+  {
+    if (pendingText_.size() == 0)
+      pendingLoc_ = event.location();
+    pendingText_.append(event.data(), event.dataLength());
+    if (pendingText_.size() >= pendingTextLimit)
+      flushPendingText();
+  }
+
+  // Writes `n` characters with XML's escaping: `inLit` for a literal
+  // delimited by double quotes, `inSuperLit` for one also inside an
+  // apostrophe-delimited literal.
+  void outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit);
+  // Writes text as it stands but for the characters XML cannot hold.
+  void outputRaw(const Char *s, size_t n);
+  // Writes text escaped as `mask` says (see XmlChars.h).
+  void outputEscaped(const Char *s, size_t n, unsigned mask);
+  // Writes text that is XML already (a converted entity) in place.
+  void outputCaptured(const StringC &text);
+  // "&#N;" for `c`.
+  void outputCharRef(Char c);
+
+  // CDATA mode (an element with CDATA content or a CDATA marked section
+  // under -x cdata): data is written into sections, opened lazily.
+  void startCdataMode() { useCdata_ = 1; }
+  Boolean cdataMode() const { return useCdata_; }
+  // Writes data into CDATA sections, splitting them around "]]>".
+  void outputCdata(const Char *s, size_t n);
+  // Closes an open section; the mode stays (a start tag, an entity).
+  void endCdataSection();
+  // Ends the mode and closes an open section.
+  void closeCdataSection();
+
+  // Where the event being written is, for the warning about a character
+  // XML cannot hold (given once per run). Must outlive the event's writing.
+  void setEventLocation(const Location &loc) { eventLoc_ = &loc; }
+
+  // Makes `target` current; popOutput() flushes it, makes the previous one
+  // current again and returns it.
+  void pushOutput(OutputCharStream *target);
+  OutputCharStream *popOutput();
+  // Deletes the redirections that a parse cut short left open.
+  void unwind();
+  // Whether the current stream is the document's.
+  Boolean atDocument() const { return os_ == document_; }
+  // The stream of entity declarations, where "%" starts a parameter entity.
+  void setDeclarationStream(const OutputCharStream *s) { declarations_ = s; }
+  // Ends the document with a line break and flushes it.
+  void finish();
+
+private:
+  ContentWriter(const ContentWriter &);   // undefined
+  void operator=(const ContentWriter &);  // undefined
+
+  // How much character data is gathered before it is written.
+  enum { pendingTextLimit = 8192 };
+
+  void flushPendingText();
+  void setOutput(OutputCharStream *target);
+  size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
+  void outputSpecial(const Char *p, const Char *end, unsigned mask);
+  void writeRun(const Char *s, size_t n);
+  void noteOmittedChar(Char c);
+  Boolean encodable(Char c);
+
+  Messenger &mgr_;
+  OutputCharStream *document_;
+  OutputCharStream *os_;
+  // os_ when it is a UTF-8 stream that takes runs of text directly.
+  Utf8OutputCharStream *fastOs_;
+  IList<OutputCharStream> outputStack_;
+  const OutputCharStream *declarations_;
+  EncodabilityProbe *probe_;
+  // Content text is gathered here and escaped and written in one pass; the
+  // location is that of the first event gathered.
+  StringC pendingText_;
+  StringC flushingText_;
+  Location pendingLoc_;
+  const Location *eventLoc_;
+  Boolean omittedCharReported_;
+  Boolean useCdata_;
+  Boolean inCdata_;
+  // How many characters of "]]>" (0 to 2) the open section ends with.
+  int nCdataEndMatched_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not ContentWriter_INCLUDED */

@@ -1,0 +1,43 @@
+// Formal system identifiers as URLs, for the literals of the XML that
+// trexl writes.
+//
+// Owns nothing but the entity manager it asks where an identifier's
+// storage object is. Called by the DOCTYPE writer; writes nothing.
+#ifndef SystemIdUrls_INCLUDED
+#define SystemIdUrls_INCLUDED 1
+
+#include "config.h"
+#include "CharsetInfo.h"
+#include "ExtendEntityManager.h"
+#include "Message.h"
+#include "StringC.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class SystemIdUrls {
+public:
+  // `mgr` receives what the entity manager says of an identifier it cannot
+  // parse.
+  SystemIdUrls(const Ptr<ExtendEntityManager> &entityManager,
+               const CharsetInfo &systemCharset, Messenger &mgr);
+  // Converts a formal system identifier to a URL in `url`. Returns 1 when
+  // `url` holds one, 0 when the storage object could not be found or read,
+  // -1 when the identifier cannot be expressed as a URL.
+  int fsiToUrl(const StringC &fsi, StringC &url);
+  // Appends `filename` to `url` with the characters that are not safe in a
+  // URL escaped as %XX. Always returns 1.
+  static int filenameToUrl(const StringC &filename, StringC &url);
+
+private:
+  Ptr<ExtendEntityManager> entityManager_;
+  const CharsetInfo &systemCharset_;
+  Messenger &mgr_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not SystemIdUrls_INCLUDED */

@@ -1,0 +1,74 @@
+// The output flags and the setup of one conversion: what every part of the
+// writer may read and none changes once the handler is built.
+#ifndef XmlOutputOptions_INCLUDED
+#define XmlOutputOptions_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class SdataCharTable;
+
+// The -x flags, all off until the application sets its defaults.
+struct XmlOutputOptions {
+  XmlOutputOptions()
+  : nlInTag(0), id(0), notation(0), ndata(0), comment(0), cdata(0), lower(0),
+    piEscape(0), empty(0), attlist(0), reportEnts(0), reportIS(0), expExt(0),
+    expInt(0), intDecl(0), extDecl(0), sdataAsPi(0), sdataAsChars(0), preserveCase(0),
+    overwrite(0), writeOutsideOutDir(0)
+  {
+  }
+  PackedBoolean nlInTag;
+  PackedBoolean id;
+  PackedBoolean notation;
+  PackedBoolean ndata;
+  PackedBoolean comment;
+  PackedBoolean cdata;
+  PackedBoolean lower;
+  PackedBoolean piEscape;
+  PackedBoolean empty;
+  PackedBoolean attlist;
+  PackedBoolean reportEnts;
+  PackedBoolean reportIS;
+  PackedBoolean expExt;
+  PackedBoolean expInt;
+  PackedBoolean intDecl;
+  PackedBoolean extDecl;
+  PackedBoolean sdataAsPi;
+  PackedBoolean sdataAsChars;
+  PackedBoolean preserveCase;
+  PackedBoolean overwrite;
+  PackedBoolean writeOutsideOutDir;
+};
+
+// Where the output goes and what it names, beside the flags.
+struct XmlOutputSetup {
+  XmlOutputSetup()
+  : outputDir(0), dtdLoc(0), dtdPubId(0), documentPath(0), sdataChars(0),
+    expansionFactor(0)
+  {
+  }
+  // Where preserved entities and the side files go (null: ".").
+  const char *outputDir;
+  // The XML DTD that the DOCTYPE names (either may be null; a public
+  // identifier only with a system identifier).
+  const char *dtdLoc;
+  const char *dtdPubId;
+  // The file the document is written to with -o (null: standard output);
+  // the DOCTYPE names the side files relative to its directory.
+  const char *documentPath;
+  // Which SDATA entities stand for characters (not owned; may be null).
+  const SdataCharTable *sdataChars;
+  // The bound on entity expansion: at most this many characters
+  // delivered per byte read from storage, once 8 MiB are (0: none).
+  unsigned long expansionFactor;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not XmlOutputOptions_INCLUDED */
