@@ -35,6 +35,10 @@ Sections:
   --- expect-dtd PATH  the same, and the file must read as an external DTD
                        subset (checked for every side file of a successful run)
   --- unchanged PATH   an input file that must be left exactly as it was
+  --- manifest PATH    the list a run leaves in its output directory: one
+                       "f NAME" or "d NAME" line per entry, in its order;
+                       the inodes, sizes and times it gives must be those of
+                       the files beside it
   --- absent PATH      (no body) a path that must not exist afterwards
 Every file that trexl writes must be named by an expect section. In the
 bodies, "<CR>" stands for a carriage return and "<xHH>" for the byte HH; a
@@ -121,6 +125,36 @@ def snapshot(root):
     return files
 
 
+def manifest_problems(work, path, body):
+    """The manifest at `path` must list what `body` names, each entry as
+    the file beside it is now."""
+    full = os.path.join(work, path)
+    try:
+        with open(full, "rb") as f:
+            lines = f.read().decode("utf-8").split("\n")
+    except OSError:
+        return ["manifest %s was not written" % path]
+    if lines[0] != "trexl-manifest 1" or lines[-1] != "":
+        return ["manifest %s has no header or no final line end" % path]
+    names, problems = [], []
+    root = os.path.dirname(full)
+    for line in lines[1:-1]:
+        fields = line.split(" ", 5 if line.startswith("f ") else 2)
+        name = fields[-1]
+        names.append("%s %s" % (fields[0], name))
+        st = os.lstat(os.path.join(root, name))
+        got = [str(st.st_ino)]
+        if fields[0] == "f":
+            got += [str(st.st_size), str(st.st_mtime_ns // 10**9), str(st.st_mtime_ns % 10**9)]
+        if fields[1:-1] != got:
+            problems.append("manifest %s: %s is not as the file is" % (path, line))
+    expected = body.decode("utf-8").splitlines()
+    if names != expected:
+        problems.append("manifest %s lists:\n%s\nexpected:\n%s" % (
+            path, "\n".join(names), "\n".join(expected)))
+    return problems
+
+
 def xmllint(args, cwd):
     proc = subprocess.run(["xmllint"] + args, cwd=cwd, capture_output=True)
     return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
@@ -193,6 +227,9 @@ def check_case(trexl, case, keep):
                         path, show(got[1].encode() if got[0] == "link" else got[1]), show(body)))
             elif kind == "absent" and os.path.lexists(os.path.join(work, path)):
                 problems.append("%s exists but must not" % path)
+            elif kind == "manifest":
+                expected_files[os.path.normpath(path)] = None
+                problems += manifest_problems(work, path, body)
         for path, content in after.items():
             if path in expected_files:
                 continue
@@ -304,6 +341,12 @@ def show_case(trexl, case):
         print(encode_body(proc.stderr))
         for path in sorted(after):
             if before.get(path) != after[path] and after[path][0] == "file":
+                if os.path.basename(path) == ".trexl-manifest":
+                    print("--- manifest %s" % path)
+                    for line in after[path][1].decode("utf-8").splitlines()[1:]:
+                        fields = line.split(" ", 5 if line.startswith("f ") else 2)
+                        print("%s %s" % (fields[0], fields[-1]))
+                    continue
                 print("--- expect %s" % path)
                 print(encode_body(after[path][1]))
     finally:

@@ -12,64 +12,67 @@ namespace SP_NAMESPACE {
 
 static const unsigned long long expansionAllowance = 8ULL << 20;
 
-ExpansionBound::ExpansionBound(unsigned long factor, Messenger &mgr)
-: mgr_(mgr), factor_(factor), expanded_(0), input_(0)
+ExpansionBound::ExpansionBound(unsigned long factor, unsigned long valueLimit,
+                               const trexl::SourceFiles *sources, Messenger &mgr)
+: mgr_(mgr), sources_(sources), factor_(factor), valueLimit_(factor ? valueLimit : 0),
+  expanded_(0), internalDepth_(0), sinceOutermost_(0)
 {
 }
 
-// An internal entity's text is expanded at every reference, an external
-// one's after its first reading too; the first reading is input.
+// An internal entity's text is expanded at every reference; an external
+// one's is read from storage, where the sources count a second reading of
+// the same object as expansion.
 void ExpansionBound::inputOpened(InputSource *in, const Entity *entity)
 {
   if (!entity || factor_ == 0)
     return;
-  const InternalEntity *internal = entity->asInternalEntity();
-  const ExternalEntity *external = entity->asExternalEntity();
-  if (internal)
-    expanded_ += internal->string().size();
-  else if (!external)
-    return;
-  else if (const StorageRead *read = storageRead_.lookup(entity->name()))
-    expanded_ += read->size;
-  else {
-    storageReading_.insert(new Named(entity->name()));
-    return;
+  if (const InternalEntity *internal = entity->asInternalEntity())
+    noteInternal(*entity, internal->string().size(), in->currentLocation());
+  else if (entity->asExternalEntity()) {
+    outer_.push_back(std::make_pair(internalDepth_, sinceOutermost_));
+    internalDepth_ = 0;
   }
-  if (expanded_ > expansionAllowance)
+  else
+    return;
+  unsigned long long reread = sources_ ? sources_->rereadBytes() : 0;
+  if (expanded_ + reread > expansionAllowance)
     checkExpansion(*entity, in->currentLocation());
 }
 
-void ExpansionBound::inputClosed(InputSource *in, const Entity *entity)
+void ExpansionBound::inputClosed(const Entity *entity)
 {
-  if (!entity || factor_ == 0 || !entity->asExternalEntity())
+  if (!entity || factor_ == 0)
     return;
-  Named *reading = storageReading_.remove(entity->name());
-  if (!reading)
-    return;
-  delete reading;
-  StorageRead *read = new StorageRead(entity->name());
-  read->size = in->currentLocation().index();
-  input_ += read->size;
-  storageRead_.insert(read);
+  if (entity->asInternalEntity()) {
+    if (internalDepth_ > 0)
+      internalDepth_--;
+  }
+  else if (entity->asExternalEntity() && !outer_.empty()) {
+    internalDepth_ = outer_.back().first;
+    sinceOutermost_ = outer_.back().second;
+    outer_.pop_back();
+  }
 }
 
-// What has been read from storage: the storage objects read whole, and the
-// position reached in those being read (the document among them).
-unsigned long long ExpansionBound::inputRead(const Location &loc)
+void ExpansionBound::noteInternal(const Entity &entity, size_t size, const Location &loc)
 {
-  unsigned long long read = input_;
-  for (const Location *l = &loc; !l->origin().isNull(); l = &l->origin()->parent()) {
-    const Entity *entity = l->origin()->entity();
-    if (!entity || storageReading_.lookup(entity->name()))
-      read += l->index();
-  }
-  return read;
+  expanded_ += size;
+  if (internalDepth_++ == 0)
+    sinceOutermost_ = 0;
+  sinceOutermost_ += size;
+  if (valueLimit_ == 0 || sinceOutermost_ <= valueLimit_)
+    return;
+  mgr_.setNextLocation(loc);
+  mgr_.message(XmlOutputMessages::valueExpansionBound, StringMessageArg(entity.name()),
+               NumberMessageArg(valueLimit_));
+  trexl::fatalExit();
 }
 
 void ExpansionBound::checkExpansion(const Entity &entity, const Location &loc)
 {
-  unsigned long long read = inputRead(loc);
-  unsigned long long total = read + expanded_;
+  unsigned long long read = sources_ ? sources_->distinctBytes() : 0;
+  unsigned long long expanded = expanded_ + (sources_ ? sources_->rereadBytes() : 0);
+  unsigned long long total = read + expanded;
   if (total / factor_ <= read)
     return;
   mgr_.setNextLocation(loc);

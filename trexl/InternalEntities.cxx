@@ -62,6 +62,10 @@ void InternalEntities::outputCdataEntityReference(const DataEvent &event,
 {
   content_.setEventLocation(event.location());
   const StringC &name = entity.name();
+  if (isPredefinedName(name)) {
+    content_.outputData(event.data(), event.dataLength(), 0, 0);
+    return;
+  }
   content_.os() << "&" << name << ";";
   if (beginSideDeclaration(name)) {
     content_.os() << "<!ENTITY " << name << " \"";
@@ -89,26 +93,14 @@ void InternalEntities::outputSdataInAttribute(const Char *p, size_t length,
 void InternalEntities::outputSdata(const StringC &name, const Char *text,
                                    size_t length, Boolean inLit)
 {
-  const StringC *chars;
-  OutputCharStream &os = content_.os();
-  if (options_.expInt) {
-    if ((chars = sdataCharacters(text, length)) != 0)
-      content_.outputData(chars->data(), chars->size(), inLit, 0);
-    else if (!options_.sdataAsPi)
-      content_.outputData(text, length, inLit, 0);
-    else {
-      if (inLit)
-        os << "&lt;?sdataEntity " << name << " &quot;";
-      else
-        os << "<?sdataEntity " << name << " ";
-      content_.outputData(text, length, inLit, 0);
-      content_.os() << (inLit ? "&quot; ?&gt;" : " ?>");
-    }
+  if (options_.expInt || isPredefinedName(name)) {
+    outputSdataInPlace(name, text, length, inLit);
     return;
   }
-  os << "&" << name << ";";
+  content_.os() << "&" << name << ";";
   if (!beginSideDeclaration(name))
     return;
+  const StringC *chars;
   if ((chars = sdataCharacters(text, length)) != 0)
     declareSdataChars(name, *chars);
   else if (options_.sdataAsPi) {
@@ -124,6 +116,26 @@ void InternalEntities::outputSdata(const StringC &name, const Char *text,
     content_.os() << "\"> <!-- originally sdata entity -->\n";
   }
   endSideDeclaration();
+}
+
+// In an attribute value (`inLit`) a processing instruction is text of the
+// value, and so escaped.
+void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
+                                          size_t length, Boolean inLit)
+{
+  const StringC *chars;
+  if ((chars = sdataCharacters(text, length)) != 0)
+    content_.outputData(chars->data(), chars->size(), inLit, 0);
+  else if (!options_.sdataAsPi)
+    content_.outputData(text, length, inLit, 0);
+  else {
+    if (inLit)
+      content_.os() << "&lt;?sdataEntity " << name << " &quot;";
+    else
+      content_.os() << "<?sdataEntity " << name << " ";
+    content_.outputData(text, length, inLit, 0);
+    content_.os() << (inLit ? "&quot; ?&gt;" : " ?>");
+  }
 }
 
 // The characters an SDATA text stands for, when they are to be written.

@@ -48,6 +48,9 @@ public:
   void declareInternalEntity(const StringC &name, const StringC &text);
   // True exactly once per entity name for the whole run.
   Boolean checkFirstSeen(const StringC &name);
+  // Whether XML predefines `name` (amp, lt, gt, quot, apos): a reference
+  // to it would read back with XML's meaning, so it is written in place.
+  static Boolean isPredefinedName(const StringC &name);
 
 private:
   Boolean beginSideDeclaration(const StringC &name);
@@ -55,7 +58,8 @@ private:
   const StringC *sdataCharacters(const Char *text, size_t length);
   void declareSdataChars(const StringC &name, const StringC &chars);
   void outputEntityLiteral(const StringC &text, char quote);
-  static Boolean isPredefinedName(const StringC &name);
+  void outputSdataInPlace(const StringC &name, const Char *text, size_t length,
+                          Boolean inLit);
 
   const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;

@@ -88,11 +88,23 @@ Boolean KeptEntities::fileCached(const StringC &name) const
   return kept && kept->cached;
 }
 
-void KeptEntities::keepFile(const StringC &name, const std::string &path)
+void KeptEntities::keepFile(const StringC &name, const std::string &path,
+                            const StringC &declPath)
 {
   KeptEntity &kept = entry(name);
   kept.file = path;
+  kept.declPath = declPath;
   cacheFile(kept);
+}
+
+void KeptEntities::keepSharedFile(const StringC &name, const StringC &owner)
+{
+  const KeptEntity &first = *kept_.lookup(owner);
+  KeptEntity &kept = entry(name);
+  kept.file = first.file;
+  kept.declPath = first.declPath;
+  kept.bytes = first.bytes;
+  kept.cached = first.cached;
 }
 
 // A small file read back once: later references compare with it in memory.

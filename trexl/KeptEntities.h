@@ -28,8 +28,13 @@ public:
   Boolean hasFile(const StringC &name) const;
   // Whether that file is in memory: a later reference is converted there.
   Boolean fileCached(const StringC &name) const;
-  // Keeps the file at `path` (its temporary name) for `name`.
-  void keepFile(const StringC &name, const std::string &path);
+  // Keeps the file at `path` (its temporary name) for `name`, declared
+  // with the URL `declPath`.
+  void keepFile(const StringC &name, const std::string &path, const StringC &declPath);
+  // Keeps the file of `owner` for `name` too: one file under two names.
+  void keepSharedFile(const StringC &name, const StringC &owner);
+  // The URL that the declaration of `name` gives its file.
+  const StringC &declPathOf(const StringC &name) const { return kept_.lookup(name)->declPath; }
   // Whether a later reference's conversion, in `bytes` or else in the file
   // open at `readFd`, is what the kept file holds.
   Boolean sameAsFile(const StringC &name, const std::string &bytes, int readFd) const;
@@ -45,6 +50,7 @@ private:
   struct KeptEntity : public Named {
     explicit KeptEntity(const StringC &name) : Named(name), cached(0) { }
     std::string file;
+    StringC declPath;
     std::string bytes;
     Boolean cached;
     StringC replacement;

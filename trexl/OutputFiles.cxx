@@ -4,10 +4,13 @@
 #include "OutputStreams.h"
 #include "Paths.h"
 #include "PendingFiles.h"
+#include "SourceFiles.h"
+#include "SystemIdUrls.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
 
 #include "CodingSystem.h"
+#include "Owner.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,11 +26,22 @@ namespace SP_NAMESPACE {
 OutputFiles::OutputFiles(const XmlOutputOptions &options, const XmlOutputSetup &setup,
                          const StringC &encodingName, CmdLineApp &app)
 : options_(options), app_(app), outputDir_(setup.outputDir),
-  documentPath_(setup.documentPath), encodingName_(encodingName), extEnts_(0),
-  intEnts_(0), extEntFile_(0), intEntFile_(0)
+  documentPath_(setup.documentPath), sources_(setup.sources),
+  encodingName_(encodingName), byteOrderMark_(0), extEnts_(0), intEnts_(0),
+  extEntFile_(0), intEntFile_(0)
 {
   if (!outputDir_ || !*outputDir_)
     outputDir_ = ".";
+  // XML requires a byte order mark of UTF-16 entities: the encodings that
+  // take two bytes for "<".
+  if (encodingName_.size() > 0) {
+    Owner<Encoder> encoder(app_.outputCodingSystem()->makeEncoder());
+    MemoryOutputByteStream bytes;
+    const Char lt = '<';
+    encoder->output(&lt, 1, &bytes);
+    bytes.flush();
+    byteOrderMark_ = bytes.bytes().size() == 2;
+  }
 }
 
 OutputFiles::~OutputFiles()
@@ -81,35 +95,39 @@ OutputByteStream *OutputFiles::openOutputFile(std::string &path, std::string &te
                    StringMessageArg(pathToStringC(path)), StringMessageArg(documentName()));
       trexl::fatalExit();
     }
+    else if (const std::string *source = sources_ ? sources_->find(path) : 0) {
+      app_.message(XmlOutputMessages::overwritesSource, StringMessageArg(pathToStringC(path)),
+                   StringMessageArg(pathToStringC(*source)));
+      trexl::fatalExit();
+    }
     fd = trexl::openPendingFile(path, !options_.overwrite, false, temp);
     if (fd >= 0 || options_.overwrite || errno != EEXIST)
       break;
   }
   StringC name(pathToStringC(path));
   if (fd < 0)
-    fatal(app_, XmlOutputMessages::cannotOpenOutputFile, name);
+    cannotOpen(name, errno);
   return new CheckedOutputByteStream(fd, name, &app_);
+}
+
+void OutputFiles::cannotOpen(const StringC &name, int error)
+{
+  app_.message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
+               StringMessageArg(app_.convertInput(strerror(error))));
+  trexl::fatalExit();
 }
 
 void OutputFiles::declareExternalEntity(const StringC &name, const StringC &declPath)
 {
-  *extEnts_ << "<!ENTITY " << name << " SYSTEM \"";
-  // A double quote would end the system literal.
-  for (size_t c = 0; c < declPath.size(); c++) {
-    if (declPath[c] == '"')
-      *extEnts_ << "%22";
-    else
-      extEnts_->put(declPath[c]);
-  }
-  *extEnts_ << "\">\n";
+  *extEnts_ << "<!ENTITY " << name << " SYSTEM \"" << declPath << "\">\n";
   extEnts_->flush();
 }
 
 StringC OutputFiles::sideFileReference(const std::string &path)
 {
   if (!documentPath_)
-    return pathToStringC(path);
-  return pathToStringC(trexl::relativePath(path, trexl::dirName(documentPath_)));
+    return SystemIdUrls::pathToUrl(path);
+  return SystemIdUrls::pathToUrl(trexl::relativePath(path, trexl::dirName(documentPath_)));
 }
 
 StringC OutputFiles::documentName()
@@ -135,6 +153,8 @@ static void appendAscii(StringC &s, const char *ascii)
 StringC OutputFiles::textDeclaration()
 {
   StringC decl;
+  if (byteOrderMark_)
+    decl += Char(0xFEFF);
   if (encodingName_.size() > 0) {
     appendAscii(decl, "<?xml encoding=\"");
     decl += encodingName_;
@@ -150,7 +170,8 @@ StringC OutputFiles::pathToStringC(const std::string &path)
 
 std::string OutputFiles::entityFilePath(const StringC &systemId)
 {
-  String<char> converted = app_.outputCodingSystem()->convertOut(systemId);
+  // As the library names the files it reads.
+  String<char> converted = app_.codingSystem()->convertOut(systemId);
   std::string original(converted.data(), converted.size());
   if (!original.empty() && original[original.size() - 1] == '\0')
     original.resize(original.size() - 1);
@@ -196,31 +217,34 @@ Boolean OutputFiles::placeEntityFile(const std::string &dirs)
          && trexl::pathWithin(linkedDirs, linkedOutputDir);
 }
 
-OutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &systemId,
-                                              StringC &declPath)
+const StringC *OutputFiles::fileOwner(const std::string &path, const StringC &systemId)
 {
-  StringC filePathStrC(pathToStringC(path));
-  if (options_.overwrite) {
+  for (size_t f = 0; f < entityFiles_.size(); f++) {
+    if (entityFiles_[f].path != path)
+      continue;
     // Two identifiers that lead to one file: the second would destroy the
-    // first one's output.
-    for (size_t f = 0; f < filesCreated_.size(); f++) {
-      if (filesCreated_[f] != filePathStrC)
-        continue;
-      Boolean sameOriginal = 0;
-      for (size_t j = 0; j < originalFilePaths_.size(); j++)
-        if (originalFilePaths_[j] == systemId)
-          sameOriginal = 1;
-      if (!sameOriginal)
-        fatal(app_, XmlOutputMessages::alreadyWroteOutputFile, filePathStrC);
-    }
+    // first one's output (or, without overwriting, take a numbered name).
+    if (entityFiles_[f].systemId == systemId)
+      return &entityFiles_[f].entity;
+    if (options_.overwrite)
+      fatal(app_, XmlOutputMessages::alreadyWroteOutputFile, pathToStringC(path));
   }
+  return 0;
+}
+
+OutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &entity,
+                                              const StringC &systemId, StringC &declPath)
+{
+  EntityFile made;
+  made.path = path;
+  made.entity = entity;
+  made.systemId = systemId;
   std::string finalPath(path);
   OutputByteStream *file = openOutputFile(finalPath, path);
   // The declaration names the file's final name, numbered or not, relative
   // to the side file that holds it (XML resolves it from there).
-  declPath = pathToStringC("./" + finalPath.substr(strlen(outputDir_) + 1));
-  filesCreated_.push_back(filePathStrC);
-  originalFilePaths_.push_back(systemId);
+  declPath = SystemIdUrls::pathToUrl("./" + finalPath.substr(strlen(outputDir_) + 1));
+  entityFiles_.push_back(made);
   return file;
 }
 
@@ -233,7 +257,7 @@ OutputByteStream *OutputFiles::openScratchFile(int &readFd)
   if (fd < 0 && (fd = mkstemp(&name[0])) >= 0)
     unlink(name.c_str());
   if (fd < 0)
-    fatal(app_, XmlOutputMessages::cannotOpenOutputFile, pathToStringC(name));
+    cannotOpen(pathToStringC(name), errno);
   readFd = dup(fd);
   return new CheckedOutputByteStream(fd, pathToStringC(name), &app_);
 }
@@ -255,7 +279,7 @@ void OutputFiles::convertSuffix(std::string &name)
 int OutputFiles::maybeCreateDirectories(const std::string &path)
 {
   std::vector<std::string> failed;
-  bool made = trexl::makeDirectories(path, failed);
+  bool made = trexl::makeOutputDirectories(path, failed);
   for (size_t i = 0; i < failed.size(); i++)
     app_.message(XmlOutputMessages::cannotCreateDirectory,
                  StringMessageArg(pathToStringC(failed[i])));

@@ -22,6 +22,7 @@
 #include "XmlOutputOptions.h"
 
 #include <string>
+#include <vector>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -53,19 +54,25 @@ public:
   // made); ends the process when it would lie outside and that is not
   // allowed.
   std::string entityFilePath(const StringC &systemId);
+  // The entity whose file `path` already is, or null; ends the process
+  // when that file was made for another system identifier (unless a
+  // numbered name can be taken).
+  const StringC *fileOwner(const std::string &path, const StringC &systemId);
   // Opens the file for `path` (in: its final name; out: its temporary
-  // name); `declPath` receives the name its declaration gives it. Two
-  // identifiers that lead to one file end the process.
-  OutputByteStream *openEntityFile(std::string &path, const StringC &systemId,
-                                   StringC &declPath);
+  // name) for `entity`; `declPath` receives the URL its declaration gives
+  // it.
+  OutputByteStream *openEntityFile(std::string &path, const StringC &entity,
+                                   const StringC &systemId, StringC &declPath);
   // An unnamed file to convert a later reference into; `readFd` receives a
   // second descriptor to read it back.
   OutputByteStream *openScratchFile(int &readFd);
   // A character stream in the output encoding over `bytes` (not owned).
   OutputCharStream *makeStream(OutputByteStream *bytes);
-  // "<?xml encoding=...?>" for -b, empty for UTF-8: what entity files
-  // begin with.
+  // "<?xml encoding=...?>" for -b, empty for UTF-8, after the byte order
+  // mark that UTF-16 needs: what entity files begin with.
   StringC textDeclaration();
+  // Whether the output encoding needs a byte order mark (UTF-16).
+  Boolean byteOrderMark() const { return byteOrderMark_; }
 
   // Gives `name` the suffix ".xml": ".sgm" and ".sgml" after the last '.'
   // are replaced, ".xml" is kept, anything else gets ".xml" appended.
@@ -92,22 +99,29 @@ private:
   StringC sideFileReference(const std::string &path);
   StringC documentName();
   Boolean placeEntityFile(const std::string &dirs);
+  [[noreturn]] void cannotOpen(const StringC &name, int error);
 
   const XmlOutputOptions &options_;
   CmdLineApp &app_;
   const char *outputDir_;
   const char *documentPath_;
+  const trexl::SourceFiles *sources_;
   StringC encodingName_;
+  Boolean byteOrderMark_;
   OutputCharStream *extEnts_;
   OutputCharStream *intEnts_;
   OutputByteStream *extEntFile_;
   OutputByteStream *intEntFile_;
   std::string extEntsPath_;
   std::string intEntsPath_;
-  // The entity files created so far, with the declared system identifiers
-  // they were made for, entry for entry.
-  Vector<StringC> filesCreated_;
-  Vector<StringC> originalFilePaths_;
+  // The entity files created so far: the entity and the declared system
+  // identifier each was made for.
+  struct EntityFile {
+    std::string path;
+    StringC entity;
+    StringC systemId;
+  };
+  std::vector<EntityFile> entityFiles_;
 };
 
 #ifdef SP_NAMESPACE

@@ -104,17 +104,6 @@ std::string realLocation(const std::string &path)
   }
 }
 
-bool makeDirectories(const std::string &path, std::vector<std::string> &failed)
-{
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash != 0)
-    makeDirectories(path.substr(0, slash), failed);
-  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
-    return true;
-  failed.push_back(path);
-  return false;
-}
-
 bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got)
 {
   got = 0;

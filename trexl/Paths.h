@@ -30,10 +30,6 @@ bool pathWithin(const std::string &inner, const std::string &outer);
 // empty string when even the root cannot be resolved.
 std::string realLocation(const std::string &path);
 
-// Creates the directory `path` and every missing directory above it (never
-// the root), with the default permissions. Returns true when `path` exists
-// afterwards; each level that could not be created is added to `failed`.
-bool makeDirectories(const std::string &path, std::vector<std::string> &failed);
 
 // Reads up to `n` bytes at `offset` of the file open at `fd` into `buf`,
 // fewer only at its end; `got` tells how many. False on a read error.

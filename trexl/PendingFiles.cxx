@@ -1,8 +1,11 @@
 #include "PendingFiles.h"
 
+#include "DirectorySet.h"
 #include "Paths.h"
+#include "SourceFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +25,18 @@ struct Pending {
   std::string final;
   bool numbered;
   bool document;
+  bool inSet;
   mode_t mode;
 };
 
 // Changed only with the cleanup signals blocked, so that a handler never
-// sees it half-changed.
+// sees them half-changed.
 std::vector<Pending> pending;
+std::vector<std::string> madeDirectories;
+DirectorySet outputSet;
+bool manifestForNextRun = false;
 
-const int cleanupSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+const int cleanupSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ };
 
 // The document: the -o file's real location, or standard output's file.
 std::string documentPath;
@@ -68,6 +75,35 @@ std::string realPath(const std::string &path)
   return full.empty() ? full : realLocation(full);
 }
 
+std::string baseName(const std::string &path)
+{
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a temporary name adds to the final one: "." before, ".trexl-XXXXXX" after.
+const size_t tempExtra = 14;
+
+std::string tempName(const std::string &path)
+{
+  return dirName(path) + "/." + baseName(path).substr(0, NAME_MAX - tempExtra)
+         + ".trexl-XXXXXX";
+}
+
+// For the tests of an interrupted commit: the environment can name a step
+// of the commit at which the process is killed.
+void commitStep()
+{
+  static long stopAt = -1;
+  static long steps = 0;
+  if (steps == 0) {
+    const char *stop = getenv("TREXL_TEST_KILL_AT_COMMIT_STEP");
+    stopAt = stop ? atol(stop) : 0;
+  }
+  if (++steps == stopAt)
+    raise(SIGKILL);
+}
+
 // A numbered name is never replaced: another run may have taken it.
 int renameNoReplace(const char *from, const char *to)
 {
@@ -80,7 +116,7 @@ int renameNoReplace(const char *from, const char *to)
   return unlink(from);
 }
 
-bool commitOne(const Pending &file)
+bool syncFile(const Pending &file)
 {
   int fd = open(file.temp.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -88,40 +124,157 @@ bool commitOne(const Pending &file)
   bool synced = fsync(fd) == 0;
   int err = errno;
   close(fd);
-  if (!synced) {
-    errno = err;
-    return false;
-  }
-  if (chmod(file.temp.c_str(), file.mode) != 0)
-    return false;
-  if (file.numbered)
-    return renameNoReplace(file.temp.c_str(), file.final.c_str()) == 0;
-  return rename(file.temp.c_str(), file.final.c_str()) == 0;
+  errno = err;
+  return synced && chmod(file.temp.c_str(), file.mode) == 0;
 }
 
-// Safe in a signal handler: unlinks, and changes nothing.
-void unlinkPendingFiles()
+bool renameFile(const Pending &file, const std::string &from)
+{
+  if (file.numbered)
+    return renameNoReplace(from.c_str(), file.final.c_str()) == 0;
+  return rename(from.c_str(), file.final.c_str()) == 0;
+}
+
+// Safe in a signal handler: unlinks and removes directories, changes nothing.
+void removeTemporaries()
 {
   for (size_t i = 0; i < pending.size(); i++)
     if (!pending[i].temp.empty())
       unlink(pending[i].temp.c_str());
+  outputSet.discard();
+}
+
+void removeMadeDirectories()
+{
+  for (size_t i = madeDirectories.size(); i > 0; i--)
+    rmdir(madeDirectories[i - 1].c_str());
 }
 
 void onSignal(int sig)
 {
-  unlinkPendingFiles();
+  removeTemporaries();
+  removeMadeDirectories();
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+bool fail(CommitFailure &failure, const Pending &file, CommitFailure::Kind kind, int error)
+{
+  failure.kind = kind;
+  failure.file = file.final;
+  failure.error = error;
+  return false;
+}
+
+// What must hold for every rename, checked before the first.
+bool checkPreconditions(const SourceFiles &sources, CommitFailure &failure)
+{
+  for (const Pending &file : pending) {
+    if (const std::string *source = sources.find(file.final)) {
+      failure.source = *source;
+      return fail(failure, file, CommitFailure::overwritesSource, EEXIST);
+    }
+    if (!file.document && isDocumentFile(file.final))
+      return fail(failure, file, CommitFailure::overwritesDocument, EEXIST);
+    struct stat status;
+    if (lstat(file.temp.c_str(), &status) != 0)
+      return fail(failure, file, CommitFailure::systemError, errno);
+    if (file.inSet)
+      continue;
+    if (lstat(file.final.c_str(), &status) == 0) {
+      int error = file.numbered ? EEXIST : S_ISDIR(status.st_mode) ? EISDIR
+                  : S_ISLNK(status.st_mode) ? ELOOP : 0;
+      if (error)
+        return fail(failure, file, CommitFailure::systemError, error);
+    }
+    else if (lstat(dirName(file.final).c_str(), &status) != 0)
+      return fail(failure, file, CommitFailure::systemError, errno);
+    else if (!S_ISDIR(status.st_mode))
+      return fail(failure, file, CommitFailure::systemError, ENOTDIR);
+  }
+  return true;
+}
+
+bool syncAll(CommitFailure &failure)
+{
+  for (const Pending &file : pending) {
+    commitStep();
+    if (!syncFile(file))
+      return fail(failure, file, CommitFailure::systemError, errno);
+  }
+  return true;
+}
+
+// Renames the files that `inSet` selects into place, the document last.
+bool renameAll(bool inSet, CommitFailure &failure)
+{
+  for (int documents = 0; documents < 2; documents++)
+    for (Pending &file : pending) {
+      if (file.document != (documents == 1) || file.inSet != inSet || file.temp.empty())
+        continue;
+      commitStep();
+      if (inSet) {
+        std::vector<std::string> failed;
+        makeOutputDirectories(dirName(file.final), failed);
+      }
+      if (!renameFile(file, file.temp))
+        return fail(failure, file, CommitFailure::systemError, errno);
+      file.temp.clear();
+    }
+  return true;
+}
+
+std::vector<std::string> finalNames(bool inSetOnly)
+{
+  std::vector<std::string> names;
+  for (const Pending &file : pending)
+    if (!inSetOnly || file.inSet || outputSet.contains(file.final))
+      names.push_back(file.final);
+  return names;
+}
+
+// The set in place in one step, or, where the file system cannot exchange
+// directories, file by file from the sibling.
+bool switchSet(CommitFailure &failure, std::string &leftover)
+{
+  std::vector<std::string> names = finalNames(true);
+  commitStep();
+  if (!outputSet.writeManifest(names) || !outputSet.syncDirectories()) {
+    failure.file = outputSet.directory();
+    failure.error = errno;
+    return false;
+  }
+  commitStep();
+  if (outputSet.exchange()) {
+    for (Pending &file : pending)
+      if (file.inSet)
+        file.temp.clear();
+    leftover = outputSet.removePrevious(commitStep);
+    return true;
+  }
+  outputSet.moveOut();
+  if (!renameAll(true, failure))
+    return false;
+  DirectorySet::writeManifestFor(outputSet.directory(), names);
+  return true;
 }
 
 } // namespace
 
 std::string claimName(const std::string &path)
 {
-  std::string dir = dirName(path);
-  size_t slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "/." + base + ".trexl-claim";
+  std::string base = baseName(path);
+  // Deterministic, so that every run looks for the same claim.
+  static const size_t claimExtra = 13;
+  if (base.size() > NAME_MAX - claimExtra) {
+    unsigned hash = 2166136261u;
+    for (unsigned char c : base)
+      hash = (hash ^ c) * 16777619u;
+    char hex[16];
+    snprintf(hex, sizeof(hex), ".%08x", hash);
+    base = base.substr(0, NAME_MAX - claimExtra - 9) + hex;
+  }
+  return dirName(path) + "/." + base + ".trexl-claim";
 }
 
 bool firstFreeName(std::string &path)
@@ -155,6 +308,37 @@ bool isDocumentFile(const std::string &path)
          && sameFile(file, document);
 }
 
+void beginOutputSet(const std::string &dir)
+{
+  SignalBlock block;
+  outputSet.begin(dir, manifestForNextRun);
+}
+
+bool makeOutputDirectories(const std::string &path, std::vector<std::string> &failed)
+{
+  if (outputSet.active() && fullPath(path) == outputSet.directory())
+    return true;
+  if (outputSet.active() && outputSet.contains(path)) {
+    SignalBlock block;
+    if (outputSet.makeDirectories(path))
+      return true;
+    failed.push_back(path);
+    return false;
+  }
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash != 0)
+    makeOutputDirectories(path.substr(0, slash), failed);
+  SignalBlock block;
+  if (mkdir(path.c_str(), 0777) == 0) {
+    madeDirectories.push_back(path);
+    return true;
+  }
+  if (errno == EEXIST)
+    return true;
+  failed.push_back(path);
+  return false;
+}
+
 int openPendingFile(const std::string &path, bool numbered, bool isDocument,
                     std::string &temp)
 {
@@ -163,6 +347,7 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
   file.final = path;
   file.numbered = numbered;
   file.document = isDocument;
+  file.inSet = !numbered && outputSet.active() && outputSet.contains(path);
   file.mode = created;
   struct stat status;
   if (lstat(path.c_str(), &status) == 0) {
@@ -174,11 +359,20 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
     // it is.
     if (!S_ISREG(status.st_mode))
       return open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    file.mode = status.st_mode & 07777;
+    // Set-ID bits would give whoever owns the new file what the old
+    // file's owner granted.
+    file.mode = status.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
   }
   SignalBlock block;
   int fd;
-  if (numbered) {
+  if (file.inSet) {
+    file.temp = outputSet.inSibling(path);
+    std::vector<std::string> failed;
+    if (!makeOutputDirectories(dirName(path), failed))
+      return -1;
+    fd = open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  else if (numbered) {
     file.temp = claimName(path);
     fd = open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     // Taken between the look and the claim: by a run that has finished.
@@ -190,9 +384,7 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
     }
   }
   else {
-    size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    file.temp = dirName(path) + "/." + base + ".trexl-XXXXXX";
+    file.temp = tempName(path);
     fd = mkostemp(&file.temp[0], O_CLOEXEC);
   }
   if (fd >= 0) {
@@ -213,37 +405,35 @@ void abandonPendingFile(const std::string &temp)
     }
 }
 
-bool commitPendingFiles(std::string &failed)
+bool commitPendingFiles(const SourceFiles &sources, CommitFailure &failure,
+                        std::string &leftover)
 {
   SignalBlock block;
-  bool ok = true;
-  // The document last, so that it never names a file that is not there.
-  for (int documents = 0; documents < 2 && ok; documents++)
-    for (size_t i = 0; i < pending.size() && ok; i++) {
-      Pending &file = pending[i];
-      if (file.document != (documents == 1) || file.temp.empty())
-        continue;
-      if (!file.document && isDocumentFile(file.final)) {
-        errno = EEXIST;
-        ok = false;
-      }
-      else
-        ok = commitOne(file);
-      if (ok)
-        file.temp.clear();
-      else
-        failed = file.final;
-    }
-  unlinkPendingFiles();
+  bool ok = checkPreconditions(sources, failure) && syncAll(failure)
+            && renameAll(false, failure);
+  if (ok && outputSet.active())
+    ok = switchSet(failure, leftover);
+  else if (ok && manifestForNextRun) {
+    commitStep();
+    DirectorySet::writeManifestFor(outputSet.directory(), finalNames(true));
+  }
+  int err = errno;
+  removeTemporaries();
+  if (!ok)
+    removeMadeDirectories();
   pending.clear();
+  madeDirectories.clear();
+  errno = err;
   return ok;
 }
 
 void removePendingFiles()
 {
   SignalBlock block;
-  unlinkPendingFiles();
+  removeTemporaries();
+  removeMadeDirectories();
   pending.clear();
+  madeDirectories.clear();
 }
 
 void installSignalCleanup()

@@ -170,12 +170,20 @@ void PreservedEntities::beginSpan(size_t i)
     content_.pushOutput(span.capture);
     return;
   }
+  // One file under two names: the second is compared with the first's.
+  if (!span.path.empty()) {
+    const StringC *owner = files_.fileOwner(span.path, *external->systemIdPointer());
+    if (owner) {
+      span.sharedWith = *owner;
+      span.path.clear();
+    }
+  }
   // A later reference is converted in memory, or into an unnamed file, to
   // be compared with the first reference's file.
   if (!span.path.empty())
-    span.file = files_.openEntityFile(span.path, *external->systemIdPointer(),
-                                      span.declPath);
-  else if (kept_.fileCached(span.entity->name()))
+    span.file = files_.openEntityFile(span.path, span.entity->name(),
+                                      *external->systemIdPointer(), span.declPath);
+  else if (kept_.fileCached(comparedWith(span)))
     span.file = span.memory = new MemoryOutputByteStream;
   else
     span.file = files_.openScratchFile(span.readFd);
@@ -252,7 +260,7 @@ void PreservedEntities::completeSpan(size_t i)
   const StringC &name = span.entity->name();
   if (!span.path.empty()) {
     files_.declareExternalEntity(name, span.declPath);
-    kept_.keepFile(name, span.path);
+    kept_.keepFile(name, span.path, span.declPath);
     writeReference(name);
   }
   else
@@ -260,11 +268,24 @@ void PreservedEntities::completeSpan(size_t i)
   removeSpan(i);
 }
 
+// The entity whose file a later reference is compared with.
+const StringC &PreservedEntities::comparedWith(const EntitySpan &span)
+{
+  return span.sharedWith.size() > 0 ? span.sharedWith : span.entity->name();
+}
+
 void PreservedEntities::compareLaterReference(EntitySpan &span)
 {
   const StringC &name = span.entity->name();
-  if (kept_.sameAsFile(name, span.bytes, span.readFd))
+  const StringC &first = comparedWith(span);
+  // The first one's file may still be open (one file under two names).
+  if (kept_.hasFile(first) && kept_.sameAsFile(first, span.bytes, span.readFd)) {
+    if (span.sharedWith.size() > 0) {
+      files_.declareExternalEntity(name, kept_.declPathOf(first));
+      kept_.keepSharedFile(name, first);
+    }
     writeReference(name);
+  }
   else {
     copyInPlace(span.readFd, &span.bytes, name);
     app_.setNextLocation(span.refLoc);
@@ -369,7 +390,8 @@ void PreservedEntities::closeInternalEntity(size_t i, InputSource *in)
       kept_.keepText(name, *internal->contents());
     }
   }
-  else if (!balanced)
+  // XML gives these names their own meaning, whatever a declaration says.
+  else if (!balanced || InternalEntities::isPredefinedName(name))
     content_.outputCaptured(text);
   else if (!kept_.isKept(name)) {
     writeReference(name);

@@ -106,6 +106,9 @@ private:
     int readFd;
     std::string path;
     StringC declPath;
+    // Another entity with a file of the same name, whose file this one's
+    // text is compared with.
+    StringC sharedWith;
   };
 
   void settleData(const DataEvent &event);
@@ -117,6 +120,7 @@ private:
   void reviewClosedSpan(size_t i, InputSource *in);
   void completeSpan(size_t i);
   void compareLaterReference(EntitySpan &span);
+  static const StringC &comparedWith(const EntitySpan &span);
   void writeInPlace(size_t i, const MessageType1 &why);
   void removeSpan(size_t i);
   void closeSpanOutput(size_t i);

@@ -1,5 +1,7 @@
 #include "SdataCharTable.h"
 
+#include <sys/stat.h>
+
 #include "IsoEntities.h"
 #include "XmlChars.h"
 
@@ -94,6 +96,17 @@ const StringC *SdataCharTable::characters(const Char *text, size_t length) const
 
 bool SdataCharTable::addFile(const std::string &path, std::string &error)
 {
+  // Far more than every entity set there is; a device would never end.
+  static const off_t sizeLimit = 16 << 20;
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  if (stat(path.c_str(), &status) == 0 && status.st_size > sizeLimit) {
+    error = "larger than 16 MiB";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in)

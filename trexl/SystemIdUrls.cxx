@@ -71,22 +71,39 @@ int SystemIdUrls::fsiToUrl(const StringC &fsi, StringC &url)
   return filenameToUrl(soLoc.actualStorageId, url);
 }
 
+static const char urlSafe[] =
+  "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ$-_.+!*'(),";
+
+static void appendEscape(StringC &url, unsigned char byte)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  url += Char('%');
+  url += Char(hex[byte >> 4]);
+  url += Char(hex[byte & 0xF]);
+}
+
 int SystemIdUrls::filenameToUrl(const StringC &filename, StringC &url)
 {
-  static const char safe[] =
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ$-_.+!*'(),";
-  static const char hex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < filename.size(); i++) {
     Char c = filename[i];
-    if (c == '/' || c > 127 || (c != 0 && strchr(safe, char(c))))
+    if (c == '/' || c > 127 || (c != 0 && strchr(urlSafe, char(c))))
       url += c;
-    else {
-      url += Char('%');
-      url += Char(hex[(c >> 4) & 0xF]);
-      url += Char(hex[c & 0xF]);
-    }
+    else
+      appendEscape(url, (unsigned char)c);
   }
   return 1;
+}
+
+StringC SystemIdUrls::pathToUrl(const std::string &path)
+{
+  StringC url;
+  for (unsigned char byte : path) {
+    if (byte == '/' || (byte != 0 && byte < 128 && strchr(urlSafe, byte)))
+      url += Char(byte);
+    else
+      appendEscape(url, byte);
+  }
+  return url;
 }
 
 #ifdef SP_NAMESPACE

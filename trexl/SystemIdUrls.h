@@ -12,6 +12,8 @@
 #include "Message.h"
 #include "StringC.h"
 
+#include <string>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -29,6 +31,10 @@ public:
   // Appends `filename` to `url` with the characters that are not safe in a
   // URL escaped as %XX. Always returns 1.
   static int filenameToUrl(const StringC &filename, StringC &url);
+  // A relative or absolute path, as the bytes of its file name, as a URL:
+  // every byte but '/' and the characters safe in a URL escaped as %XX
+  // (a UTF-8 file name gives UTF-8 escapes).
+  static StringC pathToUrl(const std::string &path);
 
 private:
   Ptr<ExtendEntityManager> entityManager_;

@@ -49,16 +49,19 @@ const MessageType1 TrexlMessages::badPublicId(
 const MessageType1 TrexlMessages::badSystemId(
   MessageType::error, &appModule, 18,
   "system identifier %1 holds both quote marks, so no XML literal can hold it");
-const MessageFragment TrexlMessages::factorArg(&appModule, 19, "FACTOR");
+const MessageFragment TrexlMessages::factorArg(&appModule, 19, "FACTOR[,LIMIT]");
 const MessageType1 TrexlMessages::oHelp(
   MessageType::info, &appModule, 20,
   "Write the XML document to %1, replaced only when the run is complete.");
 const MessageType1 TrexlMessages::mHelp(
   MessageType::info, &appModule, 21,
-  "Stop when entities expand to more than %1 times the input (0: never).");
+  "Stop when entities expand to more than FACTOR times the input, or one "
+  "attribute value to more than LIMIT characters (0: never).");
 const MessageType1 TrexlMessages::badExpansionFactor(
   MessageType::error, &appModule, 22,
-  "the expansion bound %1 is not a number of times (0 for none)");
+  "the expansion bound %1 is not FACTOR or FACTOR,LIMIT (numbers; 0 for none)");
+const MessageType0 TrexlMessages::standardOutputClosed(
+  MessageType::error, &appModule, 23, "standard output is closed; nothing written");
 
 #ifdef SP_NAMESPACE
 }

@@ -33,6 +33,7 @@ struct TrexlMessages {
   static const MessageType1 oHelp;
   static const MessageType1 mHelp;
   static const MessageType1 badExpansionFactor;
+  static const MessageType0 standardOutputClosed;
 };
 
 #ifdef SP_NAMESPACE

@@ -32,13 +32,15 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   files_(options_, setup, encodingName, *app),
   internal_(options_, setup.sdataChars, content_),
   preserved_(content_, files_, kept_, internal_, *app),
-  bound_(setup.expansionFactor, *app),
+  bound_(setup.expansionFactor, setup.valueExpansionLimit, setup.sources, *app),
   urls_(entityManager, systemCharset, *app),
   doctype_(options_, setup, content_, names_, files_, urls_, *app),
   markup_(options_, content_, names_, internal_, *app),
   inDtd_(0), subdocDepth_(0), dtdHintGiven_(0)
 {
   OutputCharStream &out = content_.os();
+  if (files_.byteOrderMark())
+    out.put(0xFEFF);
   out << "<?xml version=\"1.0\"";
   if (encodingName.size() > 0)
     out << " encoding=\"" << encodingName << "\"";
@@ -106,6 +108,7 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 // The hot path of the whole program: one call per word of the document.
 void XmlOutputEventHandler::data(DataEvent *event)
 {
+  bound_.noteData();
   preserved_.placeData(*event);
   const Entity *entity;
   if (!options_.expInt && (entity = event->entity()) != 0)
@@ -279,7 +282,7 @@ void XmlOutputEventHandler::inputClosed(InputSource *in)
   const EntityDecl *decl;
   const Entity *entity;
   findEntity(in, decl, entity);
-  bound_.inputClosed(in, entity);
+  bound_.inputClosed(entity);
   if (inDtd_)
     return;
   if (!decl || !entity) {

@@ -28,8 +28,8 @@ const MessageType1 XmlOutputMessages::notationAttributes(
 const MessageType1 XmlOutputMessages::cannotConvertFsiToUrl(
   MessageType::warning, &appModule, 107,
   "cannot convert formal system identifier %1 to URL");
-const MessageType1 XmlOutputMessages::cannotOpenOutputFile(
-  MessageType::warning, &appModule, 108, "cannot open output file %1");
+const MessageType2 XmlOutputMessages::cannotOpenOutputFile(
+  MessageType::error, &appModule, 108, "cannot open output file %1 (%2)");
 const MessageType1 XmlOutputMessages::missingSystemId(
   MessageType::warning, &appModule, 109, "missing system ID for entity %1");
 const MessageType1 XmlOutputMessages::unexpectedEntityType(
@@ -86,6 +86,17 @@ const MessageType4 XmlOutputMessages::expansionBound(
   "entity expansion stopped in entity %1: the references so far expand to %2 "
   "characters from %3 read, more than %4 times as much (-m FACTOR changes the "
   "bound, 0 removes it)");
+const MessageType2 XmlOutputMessages::overwritesSource(
+  MessageType::error, &appModule, 128,
+  "output file %1 would overwrite %2, which this run reads");
+const MessageType2 XmlOutputMessages::valueExpansionBound(
+  MessageType::error, &appModule, 129,
+  "entity expansion stopped in entity %1: the references of one attribute value "
+  "or declaration expand to more than %2 characters, which the parser holds in "
+  "memory (-m FACTOR,LIMIT changes the limit, 0 removes it)");
+const MessageType1 XmlOutputMessages::previousOutputLeft(
+  MessageType::warning, &appModule, 130,
+  "the previous output files could not all be removed; they stay in %1");
 
 #ifdef SP_NAMESPACE
 }

@@ -18,7 +18,7 @@ struct XmlOutputMessages {
   static const MessageType1 externalDataNdata;           // 105
   static const MessageType1 notationAttributes;          // 106
   static const MessageType1 cannotConvertFsiToUrl;       // 107
-  static const MessageType1 cannotOpenOutputFile;        // 108
+  static const MessageType2 cannotOpenOutputFile;        // 108
   static const MessageType1 missingSystemId;             // 109
   static const MessageType1 unexpectedEntityType;        // 110
   static const MessageType1 cannotCreateDirectory;       // 111
@@ -37,6 +37,9 @@ struct XmlOutputMessages {
   static const MessageType2 cannotCommitOutputFile;      // 125
   static const MessageType2 overwritesDocument;          // 126
   static const MessageType4 expansionBound;              // 127
+  static const MessageType2 overwritesSource;            // 128
+  static const MessageType2 valueExpansionBound;         // 129
+  static const MessageType1 previousOutputLeft;          // 130
 };
 
 #ifdef SP_NAMESPACE

@@ -6,6 +6,10 @@
 #include "config.h"
 #include "Boolean.h"
 
+namespace trexl {
+class SourceFiles;
+}
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -48,7 +52,7 @@ struct XmlOutputOptions {
 struct XmlOutputSetup {
   XmlOutputSetup()
   : outputDir(0), dtdLoc(0), dtdPubId(0), documentPath(0), sdataChars(0),
-    expansionFactor(0)
+    sources(0), expansionFactor(0), valueExpansionLimit(0)
   {
   }
   // Where preserved entities and the side files go (null: ".").
@@ -62,9 +66,15 @@ struct XmlOutputSetup {
   const char *documentPath;
   // Which SDATA entities stand for characters (not owned; may be null).
   const SdataCharTable *sdataChars;
+  // The files the run reads, which no output may overwrite (not owned;
+  // may be null).
+  const trexl::SourceFiles *sources;
   // The bound on entity expansion: at most this many characters
-  // delivered per byte read from storage, once 8 MiB are (0: none).
+  // delivered per byte read from storage, once 8 MiB are (0: none); and
+  // how much the references of one attribute value may expand to, which
+  // the parser holds in memory (0: no limit).
   unsigned long expansionFactor;
+  unsigned long valueExpansionLimit;
 };
 
 #ifdef SP_NAMESPACE

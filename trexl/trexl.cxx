@@ -49,10 +49,13 @@ static const struct {
 
 // Expat's bound: once 8 MiB have been delivered, at most 100 times the input.
 static const unsigned long defaultExpansionFactor = 100;
+// What one attribute value may expand to: the parser holds it in memory,
+// at some 40 bytes a character.
+static const unsigned long defaultValueExpansionLimit = 1UL << 20;
 
 TrexlApp::TrexlApp()
 : ParserApp("unicode"), stdOutBytes_(0), optionError_(0), usageError_(0),
-  versionShown_(0)
+  versionShown_(0), stdOutClosed_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
@@ -78,7 +81,9 @@ TrexlApp::TrexlApp()
   // make the program write outside the directory the user named.
   outputOptions_.writeOutsideOutDir = 0;
   setup_.sdataChars = &sdataChars_;
+  setup_.sources = &inputs_.sources();
   setup_.expansionFactor = defaultExpansionFactor;
+  setup_.valueExpansionLimit = defaultValueExpansionLimit;
 }
 
 TrexlApp::~TrexlApp()
@@ -101,18 +106,9 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
   case 'o':
     documentPath_ = strcmp(arg, "-") == 0 ? "" : arg;
     break;
-  case 'm': {
-    char *end;
-    errno = 0;
-    unsigned long factor = strtoul(arg, &end, 10);
-    if (!*arg || *end || errno != 0 || arg[0] == '-') {
-      message(TrexlMessages::badExpansionFactor, StringMessageArg(convertInput(arg)));
-      usageError_ = 1;
-    }
-    else
-      setup_.expansionFactor = factor;
+  case 'm':
+    parseExpansionBound(arg);
     break;
-  }
   case 's': {
     std::string error;
     if (!sdataChars_.addFile(arg, error)) {
@@ -120,8 +116,22 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
               StringMessageArg(convertInput(error.c_str())));
       usageError_ = 1;
     }
+    inputs_.sources().addPath(arg);
     break;
   }
+  // What the entity manager needs, which the library's own handling sees too.
+  case 'c':
+    inputs_.addCatalog(arg);
+    ParserApp::processOption(opt, arg);
+    break;
+  case 'D':
+    inputs_.addSearchDirectory(arg);
+    ParserApp::processOption(opt, arg);
+    break;
+  case 'R':
+    inputs_.restrictReading();
+    ParserApp::processOption(opt, arg);
+    break;
   case 'x': {
     PackedBoolean value = 1;
     const char *keyword = arg;
@@ -165,6 +175,28 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
   }
 }
 
+// FACTOR, or FACTOR,LIMIT: both numbers of times or of characters.
+void TrexlApp::parseExpansionBound(const char *arg)
+{
+  unsigned long numbers[2] = { 0, setup_.valueExpansionLimit };
+  const char *p = arg;
+  for (int i = 0; i < 2; i++) {
+    char *end;
+    errno = 0;
+    numbers[i] = strtoul(p, &end, 10);
+    if (end == p || *p == '-' || *p == '+' || errno != 0 || (*end && (*end != ',' || i == 1))) {
+      message(TrexlMessages::badExpansionFactor, StringMessageArg(convertInput(arg)));
+      usageError_ = 1;
+      return;
+    }
+    if (!*end)
+      break;
+    p = end + 1;
+  }
+  setup_.expansionFactor = numbers[0];
+  setup_.valueExpansionLimit = numbers[1];
+}
+
 // XML allows a public identifier only with a system literal, and each
 // literal only with the characters it can hold.
 void TrexlApp::checkDoctypeIds()
@@ -193,6 +225,12 @@ int TrexlApp::processArguments(int argc, AppChar **files)
     return 1;
   if (argc == 0 && versionShown_)
     return 0;
+  // The document is a source before the parser opens it: -o must not
+  // name it. Formal system identifiers are learnt as they are opened.
+  for (int i = 0; i < argc; i++)
+    if (files[i][0] != '<')
+      inputs_.sources().addPath(files[i]);
+  entityManager() = inputs_.makeEntityManager(*this, internalCharsetIsDocCharset_);
   return ParserApp::processArguments(argc, files);
 }
 
@@ -204,22 +242,33 @@ int TrexlApp::processSysid(const StringC &sysid)
     options_.warnNotationSystemId = 1;
   if (outputOptions_.cdata)
     options_.eventsWanted.addMarkedSections();
-  int result = ParserApp::processSysid(sysid);
+  return commit(ParserApp::processSysid(sysid));
+}
+
+// The run went to its end: every output takes its final name.
+int TrexlApp::commit(int result)
+{
   // Standard output is complete only once its last bytes are written.
   delete stdOutBytes_;
   stdOutBytes_ = 0;
-  // The run went to its end: every output takes its final name.
-  std::string failed;
-  if (!trexl::commitPendingFiles(failed)) {
-    StringC name(convertInput(failed.c_str()));
-    if (trexl::isDocumentFile(failed))
+  trexl::CommitFailure failure;
+  std::string leftover;
+  if (!trexl::commitPendingFiles(inputs_.sources(), failure, leftover)) {
+    StringC name(convertInput(failure.file.c_str()));
+    if (failure.kind == trexl::CommitFailure::overwritesSource)
+      message(XmlOutputMessages::overwritesSource, StringMessageArg(name),
+              StringMessageArg(convertInput(failure.source.c_str())));
+    else if (failure.kind == trexl::CommitFailure::overwritesDocument)
       message(XmlOutputMessages::overwritesDocument, StringMessageArg(name),
               StringMessageArg(documentName()));
     else
       message(XmlOutputMessages::cannotCommitOutputFile, StringMessageArg(name),
-              StringMessageArg(convertInput(strerror(errno))));
+              StringMessageArg(convertInput(strerror(failure.error))));
     return trexl::fatalExitStatus;
   }
+  if (!leftover.empty())
+    message(XmlOutputMessages::previousOutputLeft,
+            StringMessageArg(convertInput(leftover.c_str())));
   // A mistyped option was reported and ignored; the run must not pass
   // for a success.
   return optionError_ ? 1 : result;
@@ -227,6 +276,9 @@ int TrexlApp::processSysid(const StringC &sysid)
 
 ErrorCountEventHandler *TrexlApp::makeEventHandler()
 {
+  // The catalogs are read by now; the document and its entities follow.
+  inputs_.sources().beginCounting();
+  beginOutputSet();
   stdOutBytes_ = openDocument();
   OutputCharStream *os;
   if (encodingName_.size() == 0)
@@ -239,34 +291,61 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
                                    entityManager(), systemCharset(), this);
 }
 
+// In the preserving mode, a document written below the output directory
+// makes one set with the entity and side files.
+void TrexlApp::beginOutputSet()
+{
+  if ((outputOptions_.expExt && outputOptions_.expInt) || documentPath_.empty()
+      || !outputOptions_.overwrite)
+    return;
+  const char *dir = setup_.outputDir && *setup_.outputDir ? setup_.outputDir : ".";
+  std::string full = trexl::fullPath(dir), document = trexl::fullPath(documentPath_);
+  if (!full.empty() && !document.empty() && document != full
+      && trexl::pathWithin(document, full))
+    trexl::beginOutputSet(dir);
+}
+
 // Standard output, or the -o file under a temporary name: our own byte
 // stream, since a failed write must end the run with an error, not vanish.
 OutputByteStream *TrexlApp::openDocument()
 {
   if (documentPath_.empty()) {
+    if (stdOutClosed_) {
+      message(TrexlMessages::standardOutputClosed);
+      trexl::fatalExit();
+    }
     trexl::setDocument(documentPath_);
     return new CheckedOutputByteStream(1, documentName(), this, false);
   }
   // Its directory is made as -d's is.
   std::vector<std::string> failed;
-  trexl::makeDirectories(trexl::dirName(documentPath_), failed);
+  trexl::makeOutputDirectories(trexl::dirName(documentPath_), failed);
   for (size_t i = 0; i < failed.size(); i++)
     message(XmlOutputMessages::cannotCreateDirectory,
             StringMessageArg(convertInput(failed[i].c_str())));
   Boolean numbered = !outputOptions_.overwrite;
+  const std::string base(documentPath_);
   std::string temp;
   int fd;
   do {
+    documentPath_ = base;
     if (numbered && !trexl::firstFreeName(documentPath_)) {
       message(XmlOutputMessages::tooManyOutputFiles,
-              StringMessageArg(convertInput(documentPath_.c_str())));
+              StringMessageArg(convertInput(base.c_str())));
+      trexl::fatalExit();
+    }
+    if (const std::string *source = inputs_.sources().find(documentPath_)) {
+      message(XmlOutputMessages::overwritesSource,
+              StringMessageArg(convertInput(documentPath_.c_str())),
+              StringMessageArg(convertInput(source->c_str())));
       trexl::fatalExit();
     }
     fd = trexl::openPendingFile(documentPath_, numbered, true, temp);
   } while (fd < 0 && numbered && errno == EEXIST);
   StringC name(convertInput(documentPath_.c_str()));
   if (fd < 0) {
-    message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name));
+    message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
+            StringMessageArg(convertInput(strerror(errno))));
     trexl::fatalExit();
   }
   trexl::setDocument(documentPath_);

@@ -3,6 +3,7 @@
 #define trexl_INCLUDED 1
 
 #include "config.h"
+#include "InputFiles.h"
 #include "ParserApp.h"
 #include "SdataCharTable.h"
 #include "XmlOutputEventHandler.h"
@@ -23,19 +24,27 @@ public:
   ErrorCountEventHandler *makeEventHandler();
   // With -v and no document, the versions are all there is to do.
   int processArguments(int argc, AppChar **files);
+  // Standard output was closed when the program started (it is /dev/null
+  // now): a run that needs it stops.
+  void standardOutputClosed() { stdOutClosed_ = 1; }
 private:
   void checkDoctypeIds();
+  void parseExpansionBound(const char *arg);
+  void beginOutputSet();
   OutputByteStream *openDocument();
+  int commit(int result);
   StringC documentName();
   XmlOutputEventHandler::Options outputOptions_;
   XmlOutputEventHandler::Setup setup_;
   StringC encodingName_;
   std::string documentPath_;
   SdataCharTable sdataChars_;
+  InputFiles inputs_;
   OutputByteStream *stdOutBytes_;
   Boolean optionError_;
   Boolean usageError_;
   Boolean versionShown_;
+  Boolean stdOutClosed_;
 };
 
 #ifdef SP_NAMESPACE
