@@ -21,7 +21,7 @@ _trexl()
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
     -m|--max-expansion)
-      COMPREPLY=($(compgen -W "0 10 100 1000" -- "$cur"))
+      COMPREPLY=($(compgen -W "0 10 100 1000 100,1048576 100,0" -- "$cur"))
       return ;;
     -b|--encoding)
       COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 UTF-16 US-ASCII" -- "$cur"))

@@ -1,6 +1,8 @@
 // libFuzzer harness: each input is one SGML document, converted by the
 // whole program in a directory of its own. The first byte picks the flag
-// set, so that the preserving mode is fuzzed as well as the default one.
+// set, so that the preserving mode is fuzzed as well as the default one;
+// the rest is the document, then, after each NUL byte, a file of its own
+// (e1.sgm, e2.sgm, ...) that the document's entities can name.
 #include "Fatal.h"
 #include "PendingFiles.h"
 #include "trexl.h"
@@ -64,9 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (!mkdtemp(dirTemplate))
     abort();
   std::string dir(dirTemplate);
-  FILE *doc = fopen((dir + "/doc.sgm").c_str(), "wb");
-  fwrite(data + 1, 1, size - 1, doc);
-  fclose(doc);
+  const uint8_t *start = data + 1, *end = data + size;
+  for (int n = 0; start <= end; n++) {
+    const uint8_t *stop = start;
+    while (stop < end && *stop)
+      stop++;
+    std::string name = n == 0 ? "/doc.sgm" : "/e" + std::to_string(n) + ".sgm";
+    FILE *file = fopen((dir + name).c_str(), "wb");
+    fwrite(start, 1, stop - start, file);
+    fclose(file);
+    start = stop + 1;
+  }
   char *cwd = getcwd(0, 0);
   if (chdir(dir.c_str()) != 0)
     abort();

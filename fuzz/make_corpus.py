@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: every document of the test cases, once for each
-flag set (the first byte of an input picks it). make_corpus.py OUT_DIR"""
+flag set (the first byte of an input picks it), with the case's other SGML
+files after it, each after a NUL byte and renamed e1.sgm, e2.sgm, ... where
+the document names them. make_corpus.py OUT_DIR"""
 import glob
 import hashlib
 import os
@@ -14,11 +16,17 @@ FLAG_SETS = 5
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
+SGML = (".sgm", ".sgml", ".html", ".ent", ".dtd")
 for path in glob.glob(os.path.join(here, "..", "tests", "cases", "*.txt")):
     for case in run_cases.parse_cases(path):
-        for kind, name, body in case.sections:
-            if kind == "file" and name.endswith((".sgm", ".sgml", ".html")):
-                for flags in range(FLAG_SETS):
-                    data = bytes([flags]) + body
-                    with open(os.path.join(out, hashlib.sha1(data).hexdigest()), "wb") as f:
-                        f.write(data)
+        files = [(name, body) for kind, name, body in case.sections
+                 if kind in ("file", "unchanged") and name.endswith(SGML)]
+        for i, (name, body) in enumerate(files):
+            others = [(other, text) for other, text in files if other != name][:8]
+            for n, (other, _) in enumerate(others, 1):
+                body = body.replace(other.encode(), b"e%d.sgm" % n)
+            rest = b"".join(b"\0" + text for _, text in others)
+            for flags in range(FLAG_SETS):
+                data = bytes([flags]) + body + rest
+                with open(os.path.join(out, hashlib.sha1(data).hexdigest()), "wb") as f:
+                    f.write(data)

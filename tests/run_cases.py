@@ -55,6 +55,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 
 
 class Case:
@@ -252,7 +253,7 @@ def check_case(trexl, case, keep):
             if kind == "expect-dtd" or (kind == "expect" and status == 0 and ".dtf" in path):
                 wrapper = os.path.join(work, ".dtd-check.xml")
                 with open(wrapper, "w") as f:
-                    f.write('<!DOCTYPE x SYSTEM "%s"><x/>\n' % path)
+                    f.write('<!DOCTYPE x SYSTEM "%s"><x/>\n' % urllib.parse.quote(path))
                 rc, _, err = xmllint(["--noout", "--nonet", "--loaddtd", ".dtd-check.xml"], work)
                 if rc != 0:
                     problems.append("%s does not read as a DTD subset:\n%s" % (path, err))
@@ -312,6 +313,7 @@ def compare_readings(work, preserved, expanded):
 def encode_body(data):
     text = data.decode("utf-8", "backslashreplace")
     text = re.sub(r"\\x([0-9a-f]{2})", lambda m: "<x%s>" % m.group(1).upper(), text)
+    text = re.sub(r"[\x00-\x08\x0b\x0c\x0e-\x1f]", lambda m: "<x%02X>" % ord(m.group(0)), text)
     text = text.replace("\r", "<CR>")
     if text.endswith("\n") and not text.endswith("\n\n"):
         return text[:-1]

@@ -15,28 +15,33 @@ static const unsigned long long expansionAllowance = 8ULL << 20;
 ExpansionBound::ExpansionBound(unsigned long factor, unsigned long valueLimit,
                                const trexl::SourceFiles *sources, Messenger &mgr)
 : mgr_(mgr), sources_(sources), factor_(factor), valueLimit_(factor ? valueLimit : 0),
-  expanded_(0), internalDepth_(0), sinceOutermost_(0)
+  expanded_(0), sinceEvent_(0), internalDepth_(0)
 {
 }
 
 // An internal entity's text is expanded at every reference; an external
 // one's is read from storage, where the sources count a second reading of
 // the same object as expansion.
-void ExpansionBound::inputOpened(InputSource *in, const Entity *entity)
+void ExpansionBound::inputOpened(InputSource *in, const Entity *entity, bool inDtd)
 {
   if (!entity || factor_ == 0)
     return;
   if (const InternalEntity *internal = entity->asInternalEntity())
-    noteInternal(*entity, internal->string().size(), in->currentLocation());
+    noteInternal(*entity, internal->string().size(), inDtd, in->currentLocation());
   else if (entity->asExternalEntity()) {
-    outer_.push_back(std::make_pair(internalDepth_, sinceOutermost_));
+    outer_.push_back(std::make_pair(internalDepth_, sinceEvent_));
     internalDepth_ = 0;
   }
   else
     return;
   unsigned long long reread = sources_ ? sources_->rereadBytes() : 0;
-  if (expanded_ + reread > expansionAllowance)
-    checkExpansion(*entity, in->currentLocation());
+  if (expanded_ + reread <= expansionAllowance)
+    return;
+  // An external entity's text has no location before it is read: the
+  // message points at the reference.
+  const Location &loc = in->currentLocation();
+  const Origin *origin = loc.origin().pointer();
+  checkExpansion(*entity, entity->asExternalEntity() && origin ? origin->parent() : loc);
 }
 
 void ExpansionBound::inputClosed(const Entity *entity)
@@ -49,18 +54,19 @@ void ExpansionBound::inputClosed(const Entity *entity)
   }
   else if (entity->asExternalEntity() && !outer_.empty()) {
     internalDepth_ = outer_.back().first;
-    sinceOutermost_ = outer_.back().second;
+    sinceEvent_ = outer_.back().second;
     outer_.pop_back();
   }
 }
 
-void ExpansionBound::noteInternal(const Entity &entity, size_t size, const Location &loc)
+void ExpansionBound::noteInternal(const Entity &entity, size_t size, bool inDtd,
+                                  const Location &loc)
 {
   expanded_ += size;
-  if (internalDepth_++ == 0)
-    sinceOutermost_ = 0;
-  sinceOutermost_ += size;
-  if (valueLimit_ == 0 || sinceOutermost_ <= valueLimit_)
+  if (internalDepth_++ == 0 && inDtd)
+    sinceEvent_ = 0;
+  sinceEvent_ += size;
+  if (valueLimit_ == 0 || sinceEvent_ <= valueLimit_)
     return;
   mgr_.setNextLocation(loc);
   mgr_.message(XmlOutputMessages::valueExpansionBound, StringMessageArg(entity.name()),

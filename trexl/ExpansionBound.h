@@ -3,10 +3,11 @@
 // content or inside one attribute value). Counted as Expat does, at each
 // reference: once 8 MiB have been expanded, at most `factor` times what was
 // read from storage, each storage object counted once however many names
-// lead to it. References that expand without any character data coming of
-// them (those of one attribute value, or of a declaration) have a limit of
-// their own: the parser holds all they expand to in memory before anything
-// is written.
+// lead to it. The references of one attribute value have a limit of their
+// own, since the parser holds all they expand to in memory before its start
+// tag is delivered: in the instance, what references expand to between two
+// events that write (data, start tags); in the DTD, which delivers no
+// events, what one outermost reference expands to.
 //
 // Owns the counts of internal entity text expanded and the nesting of
 // internal references; reads what the sources (not owned) have delivered.
@@ -36,15 +37,16 @@ public:
   // one value. `sources` may be null (nothing read is counted then).
   ExpansionBound(unsigned long factor, unsigned long valueLimit,
                  const trexl::SourceFiles *sources, Messenger &mgr);
-  // An entity's input opens or closes (`entity` null for the document's).
-  void inputOpened(InputSource *in, const Entity *entity);
+  // An entity's input opens or closes (`entity` null for the document's);
+  // `inDtd`: within the document type declaration.
+  void inputOpened(InputSource *in, const Entity *entity, bool inDtd);
   void inputClosed(const Entity *entity);
-  // Character data was delivered: the references open are in content,
-  // whose text is written as it comes, not held.
-  void noteData() { sinceOutermost_ = 0; }
+  // Character data or a start tag was delivered: what the references
+  // opened so far expanded to is written as it comes, not held.
+  void noteEvent() { sinceEvent_ = 0; }
 
 private:
-  void noteInternal(const Entity &entity, size_t size, const Location &loc);
+  void noteInternal(const Entity &entity, size_t size, bool inDtd, const Location &loc);
   void checkExpansion(const Entity &entity, const Location &loc);
 
   Messenger &mgr_;
@@ -53,11 +55,12 @@ private:
   unsigned long valueLimit_;
   // The characters of internal entity text expanded.
   unsigned long long expanded_;
-  // Internal references nested since the outermost one that external
-  // text (or the document) holds, and the text they expanded; saved while
-  // an external entity's text is read.
+  // The internal text expanded since the last event that writes (or, in
+  // the DTD, since the outermost internal reference that external text
+  // holds), and how deep internal references are nested; saved while an
+  // external entity's text is read.
+  unsigned long long sinceEvent_;
   unsigned long internalDepth_;
-  unsigned long long sinceOutermost_;
   std::vector<std::pair<unsigned long, unsigned long long> > outer_;
 };
 

@@ -320,7 +320,9 @@ void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
 // from `bytes`, into the current output, without its text declaration.
 void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const StringC &name)
 {
-  Owner<Decoder> decoder(app_.outputCodingSystem()->makeDecoder());
+  // Written most significant byte first (the library decodes UTF-16 the
+  // other way round by default).
+  Owner<Decoder> decoder(app_.outputCodingSystem()->makeDecoder(0));
   StringC textDecl(files_.textDeclaration());
   char buf[readChunk];
   Char chars[readChunk];

@@ -108,7 +108,7 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 // The hot path of the whole program: one call per word of the document.
 void XmlOutputEventHandler::data(DataEvent *event)
 {
-  bound_.noteData();
+  bound_.noteEvent();
   preserved_.placeData(*event);
   const Entity *entity;
   if (!options_.expInt && (entity = event->entity()) != 0)
@@ -124,6 +124,7 @@ void XmlOutputEventHandler::data(DataEvent *event)
 
 void XmlOutputEventHandler::startElement(StartElementEvent *event)
 {
+  bound_.noteEvent();
   preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
   preserved_.noteElementStart();
   markup_.startElement(*event);
@@ -255,7 +256,7 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
   const EntityDecl *decl;
   const Entity *entity;
   findEntity(in, decl, entity);
-  bound_.inputOpened(in, entity);
+  bound_.inputOpened(in, entity, inDtd_);
   if (inDtd_)
     return;
   if (!decl || !entity) {

@@ -38,7 +38,7 @@ const MessageType1 XmlOutputMessages::unexpectedEntityType(
 const MessageType1 XmlOutputMessages::cannotCreateDirectory(
   MessageType::warning, &appModule, 111, "cannot create directory %1");
 const MessageType1 XmlOutputMessages::tooManyOutputFiles(
-  MessageType::warning, &appModule, 112,
+  MessageType::error, &appModule, 112,
   "already wrote 99 versions of %1; will not overwrite");
 const MessageType1 XmlOutputMessages::alreadyWroteOutputFile(
   MessageType::warning, &appModule, 113,
@@ -92,8 +92,9 @@ const MessageType2 XmlOutputMessages::overwritesSource(
 const MessageType2 XmlOutputMessages::valueExpansionBound(
   MessageType::error, &appModule, 129,
   "entity expansion stopped in entity %1: the references of one attribute value "
-  "or declaration expand to more than %2 characters, which the parser holds in "
-  "memory (-m FACTOR,LIMIT changes the limit, 0 removes it)");
+  "(or that expand to no text or element) expand to more than %2 characters, "
+  "which the parser holds in memory (-m FACTOR,LIMIT changes the limit, 0 "
+  "removes it)");
 const MessageType1 XmlOutputMessages::previousOutputLeft(
   MessageType::warning, &appModule, 130,
   "the previous output files could not all be removed; they stay in %1");
