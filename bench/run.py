@@ -73,6 +73,34 @@ def laughs(work):
     return path
 
 
+def value_bombs(work):
+    """Nested references inside attribute values, which the parser expands
+    in memory before any event: nine levels in one value (615 bytes), and a
+    500 KB document of values of a hundred references each."""
+    head = ['<!DOCTYPE d [', '<!ELEMENT d - - (e*)>', '<!ELEMENT e - O EMPTY>',
+            '<!ATTLIST e a CDATA #IMPLIED>', '<!ENTITY l0 "lol">']
+    head += ['<!ENTITY l%d "%s">' % (i, ("&l%d;" % (i - 1)) * 10) for i in range(1, 10)]
+    paths = []
+    for name, body in (("value-small.sgm", '<e a="&l9;">'),
+                       ("value-large.sgm", ('<e a="%s">' % ("&l3;" * 100)) * 1200)):
+        path = os.path.join(work, name)
+        with open(path, "w") as f:
+            f.write("\n".join(head) + "\n]>\n<d>" + body + "</d>\n")
+        paths.append(path)
+    return paths
+
+
+def stopped(trexl, path):
+    """Wall seconds, peak resident KiB, status and message of a run that
+    is expected to be stopped."""
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", trexl, "-o", "/dev/null", path],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    lines = proc.stderr.strip().splitlines()
+    message = next((l for l in lines if ":E:" in l), "")
+    return time.perf_counter() - start, int(lines[-1]), proc.returncode, message.split(": ", 1)[-1]
+
+
 def sequence(program, docs, env):
     """Wall seconds for one process per document, one after another."""
     start = time.perf_counter()
@@ -140,6 +168,10 @@ def main():
     proc = subprocess.run([trexl, laughs(work)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     print("nested references (10^9 x 'lol'): stopped after %.2f s with status %d: %s" % (
         time.perf_counter() - start, proc.returncode, proc.stderr.strip().split(": ", 1)[-1]))
+    for path in value_bombs(work):
+        seconds, kib, status, message = stopped(trexl, path)
+        print("references in attribute values (%d bytes): stopped after %.2f s, peak %d KiB, "
+              "status %d: %s" % (os.path.getsize(path), seconds, kib, status, message))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "PendingFiles.h"
 #include "SdataCharTable.h"
+#include "SourceFiles.h"
 #include "XmlChars.h"
 #include "trexl.h"
 #include "ContentWriter.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -180,6 +182,52 @@ TEST_F(InScratchDir, UniqueFilenameSkipsNamesAnotherRunClaimed)
   EXPECT_EQ(trexl::claimName("out/doc.xml.1"), "out/.doc.xml.1.trexl-claim");
 }
 
+TEST(PendingFiles, ClaimNamesOfLongNamesStayWithinNameMax)
+{
+  std::string a(250, 'a'), b = std::string(249, 'a') + "b";
+  std::string claimA = trexl::claimName("out/" + a), claimB = trexl::claimName("out/" + b);
+  EXPECT_LE(claimA.size() - 4, size_t(NAME_MAX));
+  EXPECT_EQ(claimA, trexl::claimName("out/" + a));
+  EXPECT_NE(claimA, claimB);
+}
+
+TEST_F(InScratchDir, SourcesAreFilesNotNames)
+{
+  touch("doc.sgm");
+  ASSERT_EQ(link("doc.sgm", "other.xml"), 0);
+  ASSERT_EQ(symlink("doc.sgm", "link.xml"), 0);
+  touch("new.xml");
+  trexl::SourceFiles sources;
+  sources.addPath("./doc.sgm");
+  ASSERT_TRUE(sources.find("other.xml"));
+  EXPECT_EQ(*sources.find("other.xml"), "./doc.sgm");
+  EXPECT_TRUE(sources.find("link.xml"));
+  EXPECT_FALSE(sources.find("new.xml"));
+  EXPECT_FALSE(sources.find("absent.xml"));
+}
+
+TEST_F(InScratchDir, SourcesCountEachObjectOnceAndRereadingAsExpansion)
+{
+  touch("a");
+  touch("b");
+  struct stat a, b;
+  ASSERT_EQ(stat("a", &a), 0);
+  ASSERT_EQ(stat("b", &b), 0);
+  trexl::SourceFiles sources;
+  trexl::SourceFiles::Source &catalog = sources.add(b, "b");
+  sources.noteRead(catalog, 0, 500);
+  sources.beginCounting();
+  trexl::SourceFiles::Source &file = sources.add(a, "a");
+  sources.noteRead(file, 0, 100);
+  sources.noteRead(file, 100, 50);
+  sources.noteRead(file, 0, 150);
+  sources.noteRead(sources.add(a, "a, by another name"), 0, 150);
+  EXPECT_EQ(sources.distinctBytes(), 150u);
+  EXPECT_EQ(sources.rereadBytes(), 300u);
+  sources.noteRead(catalog, 500, 500);
+  EXPECT_EQ(sources.distinctBytes(), 150u);
+}
+
 TEST_F(InScratchDir, UniqueFilenameCountsDirectoriesAndDanglingLinks)
 {
   ASSERT_EQ(mkdir("d", 0777), 0);
@@ -236,6 +284,21 @@ TEST(FilenameToUrl, EscapesUnsafeCharacters)
   EXPECT_EQ(url(U"caf\u00e9"), "caf?");
   EXPECT_EQ(url(U""), "");
   EXPECT_EQ(url(U"\x01\x7f"), "%01%7F");
+}
+
+TEST(PathToUrl, EscapesEveryByteButSafeOnesAndSlashes)
+{
+  const struct { const char *path, *url; } cases[] = {
+    { "./ch 1.xml", "./ch%201.xml" }, { "a%41b#c", "a%2541b%23c" }, { "o\"q/x", "o%22q/x" },
+    { "caf\xc3\xa9.xml", "caf%C3%A9.xml" }, { "", "" }, { "it's,(x)", "it's,(x)" },
+  };
+  for (const auto &c : cases) {
+    OpenSP::StringC url = OpenSP::SystemIdUrls::pathToUrl(c.path);
+    std::string got;
+    for (size_t i = 0; i < url.size(); i++)
+      got += char(url[i]);
+    EXPECT_EQ(got, c.url) << c.path;
+  }
 }
 
 TEST(GetQuoteMark, ApostropheOnlyForDoubleQuotes)
