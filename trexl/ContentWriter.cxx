@@ -16,7 +16,7 @@ namespace SP_NAMESPACE {
 ContentWriter::ContentWriter(OutputCharStream *document,
                              const OutputCodingSystem *encoding, Messenger &mgr)
 : mgr_(mgr), document_(document), os_(document),
-  fastOs_(dynamic_cast<Utf8OutputCharStream *>(document)), declarations_(0),
+  fastOs_(dynamic_cast<Utf8OutputCharStream *>(document)), records_(1), declarations_(0),
   probe_(encoding ? new EncodabilityProbe(encoding) : 0), eventLoc_(0),
   omittedCharReported_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0)
 {
@@ -40,6 +40,8 @@ void ContentWriter::setOutput(OutputCharStream *target)
     flushPendingText();
   os_ = target;
   fastOs_ = dynamic_cast<Utf8OutputCharStream *>(target);
+  records_ = fastOs_ ? fastOs_->translatesRecords()
+                     : dynamic_cast<RecordOutputCharStream *>(target) != 0;
 }
 
 void ContentWriter::pushOutput(OutputCharStream *target)
@@ -77,7 +79,7 @@ void ContentWriter::outputData(const Char *s, size_t n, Boolean inLit, Boolean i
   unsigned mask = escMarkup | escInvalid;
   if (inLit)
     mask |= escQuot | escWhite;
-  else if (os_ == document_)
+  else if (records_)
     mask |= escLf;
   if (inSuperLit)
     mask |= escApos;
@@ -107,7 +109,7 @@ void ContentWriter::outputEscaped(const Char *s, size_t n, unsigned mask)
 
 void ContentWriter::outputCaptured(const StringC &text)
 {
-  if (os_ != document_) {
+  if (!records_) {
     os() << text;
     return;
   }
@@ -215,7 +217,7 @@ void ContentWriter::outputCdata(const Char *s, size_t n)
     // A character reference means nothing inside a section: write it
     // between two sections.
     bool invalid = isNonXmlChar(c);
-    bool needsRef = !invalid && ((c == LF && os_ == document_) || !encodable(c));
+    bool needsRef = !invalid && ((c == LF && records_) || !encodable(c));
     if (!invalid && !needsRef)
       continue;
     writeRun(run, p - run);

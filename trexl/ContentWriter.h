@@ -91,8 +91,9 @@ public:
   OutputCharStream *popOutput();
   // Deletes the redirections that a parse cut short left open.
   void unwind();
-  // Whether the current stream is the document's.
-  Boolean atDocument() const { return os_ == document_; }
+  // Whether the current stream is a file's, where a record end is a line
+  // feed and a line feed of the text must be a character reference.
+  Boolean atRecords() const { return records_; }
   // The stream of entity declarations, where "%" starts a parameter entity.
   void setDeclarationStream(const OutputCharStream *s) { declarations_ = s; }
   // Ends the document with a line break and flushes it.
@@ -118,6 +119,7 @@ private:
   OutputCharStream *os_;
   // os_ when it is a UTF-8 stream that takes runs of text directly.
   Utf8OutputCharStream *fastOs_;
+  Boolean records_;
   IList<OutputCharStream> outputStack_;
   const OutputCharStream *declarations_;
   EncodabilityProbe *probe_;

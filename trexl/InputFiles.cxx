@@ -1,5 +1,6 @@
 #include "InputFiles.h"
 
+#include "InputEncodings.h"
 #include "SourceStorage.h"
 
 #include "LiteralStorage.h"
@@ -33,7 +34,7 @@ static std::vector<std::string> splitPath(const char *list)
   return parts;
 }
 
-InputFiles::InputFiles() : restrictReading_(0)
+InputFiles::InputFiles() : restrictReading_(0), filenames_(0)
 {
 }
 
@@ -58,19 +59,31 @@ void InputFiles::addSearchPath(CmdLineApp &app, PosixStorageManager &storage,
 }
 
 Ptr<ExtendEntityManager> InputFiles::makeEntityManager(CmdLineApp &app,
-                                                       Boolean internalCharsetIsDocCharset)
+                                                       Boolean internalCharsetIsDocCharset,
+                                                       InputEncodings &encodings)
 {
   const CharsetInfo *charset = &app.systemCharset();
-  SourceFileStorageManager *files
-    = new SourceFileStorageManager(charset, app.codingSystem(), restrictReading_, sources_);
-  for (const std::string &dir : searchDirs_)
-    files->addSearchDir(app.convertInput(dir.c_str()));
+  const CodingSystem *latin1;
+  filenames_ = encodings.filenameCodingSystem(app, latin1);
+  SourceFileStorageManager *files = new SourceFileStorageManager(
+    charset, filenames_, restrictReading_, sources_, encodings.reporter());
+  if (latin1) {
+    latin1Files_.reset(new PosixStorageManager("OSFILE", charset, latin1, 5, restrictReading_));
+    files->setFallback(latin1Files_.get(), latin1);
+  }
   const char *searchPath = getenv("SGML_SEARCH_PATH");
-  addSearchPath(app, *files, searchPath ? searchPath : defaultSearchPath);
+  for (PosixStorageManager *storage : { (PosixStorageManager *)files, latin1Files_.get() }) {
+    if (!storage)
+      continue;
+    for (const std::string &dir : searchDirs_)
+      storage->addSearchDir(app.convertInput(dir.c_str()));
+    addSearchPath(app, *storage, searchPath ? searchPath : defaultSearchPath);
+  }
   Ptr<ExtendEntityManager> manager(
-    ExtendEntityManager::make(files, app.codingSystem(), app.inputCodingSystemKit(),
-                              internalCharsetIsDocCharset));
-  manager->registerStorageManager(new SourceFdStorageManager(charset, sources_));
+    ExtendEntityManager::make(files, encodings.defaultCodingSystem(app),
+                              app.inputCodingSystemKit(), internalCharsetIsDocCharset));
+  manager->registerStorageManager(
+    new SourceFdStorageManager(charset, sources_, encodings.reporter()));
   manager->registerStorageManager(new URLStorageManager("URL"));
   manager->registerStorageManager(new LiteralStorageManager("LITERAL"));
   manager->registerStorageManager(new NotationStorageManager("CLSID"));

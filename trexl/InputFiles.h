@@ -12,8 +12,10 @@
 #include "config.h"
 #include "CmdLineApp.h"
 #include "ExtendEntityManager.h"
+#include "PosixStorage.h"
 #include "SourceFiles.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@
 namespace SP_NAMESPACE {
 #endif
 
-class PosixStorageManager;
+class InputEncodings;
 
 class InputFiles {
 public:
@@ -31,9 +33,13 @@ public:
   void addSearchDirectory(const char *dir);
   void restrictReading() { restrictReading_ = 1; }
   // The entity manager, as the library builds it, over storage managers
-  // that record into sources().
+  // that record into sources(), reading as `encodings` says.
   Ptr<ExtendEntityManager> makeEntityManager(CmdLineApp &app,
-                                             Boolean internalCharsetIsDocCharset);
+                                             Boolean internalCharsetIsDocCharset,
+                                             InputEncodings &encodings);
+  // How system identifiers become file names (known once the entity
+  // manager is built).
+  const CodingSystem *filenameCodingSystem() const { return filenames_; }
   trexl::SourceFiles &sources() { return sources_; }
 
 private:
@@ -42,6 +48,9 @@ private:
   std::vector<std::string> searchDirs_;
   Boolean restrictReading_;
   trexl::SourceFiles sources_;
+  const CodingSystem *filenames_;
+  // Where Latin-1 file names are looked for after UTF-8 ones.
+  std::unique_ptr<PosixStorageManager> latin1Files_;
 };
 
 #ifdef SP_NAMESPACE

@@ -113,7 +113,8 @@ void InternalEntities::outputSdata(const StringC &name, const Char *text,
   else {
     content_.os() << "<!ENTITY " << name << " \"";
     content_.outputData(text, length, 1, 0);
-    content_.os() << "\"> <!-- originally sdata entity -->\n";
+    content_.os() << "\"> <!-- originally sdata entity -->";
+    content_.os().put(RE);
   }
   endSideDeclaration();
 }
@@ -169,7 +170,8 @@ void InternalEntities::declareSdataChars(const StringC &name, const StringC &cha
       os << ";";
     }
   }
-  os << "\">\n";
+  os << "\">";
+  os.put(RE);
 }
 
 void InternalEntities::declareInternalEntity(const StringC &name, const StringC &text)
@@ -179,7 +181,8 @@ void InternalEntities::declareInternalEntity(const StringC &name, const StringC 
   char quote = getQuoteMark(&text);
   content_.os() << "<!ENTITY " << name << " " << quote;
   outputEntityLiteral(text, quote);
-  content_.os() << quote << " >\n";
+  content_.os() << quote << " >";
+  content_.os().put(RE);
   endSideDeclaration();
 }
 
@@ -187,7 +190,7 @@ void InternalEntities::declareInternalEntity(const StringC &name, const StringC 
 // a parameter entity, or stand as a bare "&" is written as a reference.
 void InternalEntities::outputEntityLiteral(const StringC &text, char quote)
 {
-  unsigned mask = escInvalid | escPercent | escBareAmp;
+  unsigned mask = escInvalid | escPercent | escBareAmp | escLf;
   if (quote == '\'')
     mask |= escAposRef;
   content_.outputEscaped(text.data(), text.size(), mask);

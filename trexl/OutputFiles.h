@@ -106,6 +106,7 @@ private:
   const char *outputDir_;
   const char *documentPath_;
   const trexl::SourceFiles *sources_;
+  const OutputCodingSystem *filenames_;
   StringC encodingName_;
   Boolean byteOrderMark_;
   OutputCharStream *extEnts_;

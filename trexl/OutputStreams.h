@@ -56,6 +56,7 @@ public:
   // (see XmlChars.h; with 0, all but those XML cannot hold), without going
   // through the character buffer. Returns how many it wrote.
   size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
+  bool translatesRecords() const { return records_; }
 private:
   Utf8OutputCharStream(const Utf8OutputCharStream &); // undefined
   void operator=(const Utf8OutputCharStream &);       // undefined

@@ -342,6 +342,11 @@ void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const Stri
       break;
     const char *rest;
     size_t count = decoder->decode(chars, buf, n, &rest);
+    // Every line feed in the file is a record end: the text's own are
+    // character references there.
+    for (size_t c = 0; c < count; c++)
+      if (chars[c] == LF)
+        chars[c] = RE;
     StringC text(chars, count);
     if (atStart && textDecl.size() > 0 && text.size() >= textDecl.size()
         && StringC(text.data(), textDecl.size()) == textDecl)

@@ -39,6 +39,7 @@ public:
 
   // From now on, what sources read first deliver counts in the totals.
   void beginCounting() { counting_ = true; }
+  bool counting() const { return counting_; }
   // Counts `n` bytes read from `source`, `offset` bytes into one reading.
   void noteRead(Source &source, unsigned long long offset, unsigned long long n);
   // What was read from storage, each object once, and what was read again.

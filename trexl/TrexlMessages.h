@@ -34,6 +34,15 @@ struct TrexlMessages {
   static const MessageType1 mHelp;
   static const MessageType1 badExpansionFactor;
   static const MessageType0 standardOutputClosed;
+  static const MessageType5 invalidInputBytes;
+  static const MessageType4 invalidStreamBytes;
+  static const MessageType5 notUtf8AsDetected;
+  static const MessageType4 notUtf8AsDetectedInStream;
+  static const MessageType1 latin1Controls;
+  static const MessageType2 inputEndsInCharacter;
+  static const MessageType2 unknownInputEncoding;
+  static const MessageFragment encodingArg;
+  static const MessageType1 iHelp;
 };
 
 #ifdef SP_NAMESPACE

@@ -14,6 +14,7 @@ class SourceFiles;
 namespace SP_NAMESPACE {
 #endif
 
+class CodingSystem;
 class SdataCharTable;
 
 // The -x flags, all off until the application sets its defaults.
@@ -52,7 +53,7 @@ struct XmlOutputOptions {
 struct XmlOutputSetup {
   XmlOutputSetup()
   : outputDir(0), dtdLoc(0), dtdPubId(0), documentPath(0), sdataChars(0),
-    sources(0), expansionFactor(0), valueExpansionLimit(0)
+    sources(0), filenames(0), expansionFactor(0), valueExpansionLimit(0)
   {
   }
   // Where preserved entities and the side files go (null: ".").
@@ -69,6 +70,9 @@ struct XmlOutputSetup {
   // The files the run reads, which no output may overwrite (not owned;
   // may be null).
   const trexl::SourceFiles *sources;
+  // How system identifiers become file names, as the input's are found
+  // (not owned; null: the application's input coding system).
+  const CodingSystem *filenames;
   // The bound on entity expansion: at most this many characters
   // delivered per byte read from storage, once 8 MiB are (0: none); and
   // how much the references of one attribute value may expand to, which

@@ -53,6 +53,15 @@ static const unsigned long defaultExpansionFactor = 100;
 // at some 40 bytes a character.
 static const unsigned long defaultValueExpansionLimit = 1UL << 20;
 
+// The library's kit, with the names it lacks and all of Unicode; made once
+// the library has read its environment (SP_ENCODING, SP_SYSTEM_CHARSET).
+int TrexlApp::init(int argc, AppChar **argv)
+{
+  int result = ParserApp::init(argc, argv);
+  codingSystemKit_ = encodings_.makeKit(codingSystemKit_, *this);
+  return result;
+}
+
 TrexlApp::TrexlApp()
 : ParserApp("unicode"), stdOutBytes_(0), optionError_(0), usageError_(0),
   versionShown_(0), stdOutClosed_(0)
@@ -67,6 +76,7 @@ TrexlApp::TrexlApp()
   registerOption('s', "sdata-chars", TrexlMessages::fileArg, TrexlMessages::sHelp);
   registerOption('o', "output", TrexlMessages::fileArg, TrexlMessages::oHelp);
   registerOption('m', "max-expansion", TrexlMessages::factorArg, TrexlMessages::mHelp);
+  registerOption('I', "input-encoding", TrexlMessages::encodingArg, TrexlMessages::iHelp);
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
   registerInfo(TrexlMessages::info3, false);
@@ -108,6 +118,9 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     break;
   case 'm':
     parseExpansionBound(arg);
+    break;
+  case 'I':
+    encodings_.setName(arg);
     break;
   case 's': {
     std::string error;
@@ -220,6 +233,8 @@ void TrexlApp::checkDoctypeIds()
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
   checkDoctypeIds();
+  if (!encodings_.check(*this))
+    usageError_ = 1;
   // An option that cannot be carried out: nothing is written.
   if (usageError_)
     return 1;
@@ -230,7 +245,8 @@ int TrexlApp::processArguments(int argc, AppChar **files)
   for (int i = 0; i < argc; i++)
     if (files[i][0] != '<')
       inputs_.sources().addPath(files[i]);
-  entityManager() = inputs_.makeEntityManager(*this, internalCharsetIsDocCharset_);
+  entityManager() = inputs_.makeEntityManager(*this, internalCharsetIsDocCharset_, encodings_);
+  setup_.filenames = inputs_.filenameCodingSystem();
   return ParserApp::processArguments(argc, files);
 }
 

@@ -3,6 +3,7 @@
 #define trexl_INCLUDED 1
 
 #include "config.h"
+#include "InputEncodings.h"
 #include "InputFiles.h"
 #include "ParserApp.h"
 #include "SdataCharTable.h"
@@ -24,6 +25,7 @@ public:
   ErrorCountEventHandler *makeEventHandler();
   // With -v and no document, the versions are all there is to do.
   int processArguments(int argc, AppChar **files);
+  int init(int argc, AppChar **argv);
   // Standard output was closed when the program started (it is /dev/null
   // now): a run that needs it stops.
   void standardOutputClosed() { stdOutClosed_ = 1; }
@@ -39,6 +41,7 @@ private:
   StringC encodingName_;
   std::string documentPath_;
   SdataCharTable sdataChars_;
+  InputEncodings encodings_;
   InputFiles inputs_;
   OutputByteStream *stdOutBytes_;
   Boolean optionError_;
