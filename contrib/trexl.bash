@@ -26,9 +26,13 @@ _trexl()
     -b|--encoding)
       COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 UTF-16 US-ASCII" -- "$cur"))
       return ;;
+    -I|--input-encoding)
+      COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 ISO-8859-2 ISO-8859-13 ISO-8859-15 UTF-16
+        windows-1250 windows-1251 windows-1252 KOI8-R TIS-620 EUC-JP Shift_JIS Big5" -- "$cur"))
+      return ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-x -d -l -p -s -o -m -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
+    COMPREPLY=($(compgen -W "-x -d -l -p -s -o -m -I -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
   else
     COMPREPLY=($(compgen -f -- "$cur"))
   fi

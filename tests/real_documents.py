@@ -4,7 +4,10 @@ from Debian's packages, in real-documents/): the library's reading of each
 (elements, attributes with values, text) must equal an XML parser's reading
 of trexl's output. real_documents.py TREXL SGML_TREE
 
-The DTDs come from Debian's packages through /etc/sgml/catalog."""
+The DTDs come from Debian's packages through /etc/sgml/catalog. trexl reads
+every document without naming its encoding; the library is told it where
+it is not Latin-1, and a document with validation errors (as it was
+published) must still read the same."""
 import os
 import re
 import shutil
@@ -17,19 +20,23 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import gen_iso_entities  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "real-documents")
-DOCUMENTS = [os.path.join(HERE, name) for name in (
-    "sgml-data/html-4.01.html",
-    "sgml-data/html-4.01-transitional.html",
-    "libffi8/index.html",
-    "libffi8/Types.html",
-    "libffi8/Closure-Example.html",
-    "docbook/docbk45.sgml",
-    "docbook/docbk.sgml",
-    "man-db/manpage.example.sgml",
-    "book/book.sgml",
-    "linuxdoc/guide.sgml",
-    "linuxdoc/example.sgml",
-    "linuxdoc/sections/guide.sgml",
+UTF8 = {"SP_ENCODING": "UTF-8"}
+DOCUMENTS = [(os.path.join(HERE, name), library_env, errors) for name, library_env, errors in (
+    ("sgml-data/html-4.01.html", {}, False),
+    ("sgml-data/html-4.01-transitional.html", {}, False),
+    ("libffi8/index.html", {}, False),
+    ("libffi8/Types.html", {}, False),
+    ("libffi8/Closure-Example.html", {}, False),
+    ("docbook/docbk45.sgml", {}, False),
+    ("docbook/docbk.sgml", {}, False),
+    ("man-db/manpage.example.sgml", {}, False),
+    ("book/book.sgml", {}, False),
+    ("linuxdoc/guide.sgml", {}, False),
+    ("linuxdoc/example.sgml", {}, False),
+    ("linuxdoc/sections/guide.sgml", {}, False),
+    # Latin-1 and UTF-8 pages, detected as such.
+    ("debiandoc-pt-br/ch-markup.pt-br.html", {}, False),
+    ("shared-mime-info/x34.html", UTF8, True),
 )]
 CATALOG = os.path.join(HERE, "linuxdoc", "catalog") + ":/etc/sgml/catalog"
 
@@ -86,7 +93,7 @@ MODES = [
 ]
 
 
-def convert(trexl, args, doc, env):
+def convert(trexl, args, doc, env, errors):
     """trexl's XML for `doc`, with every preserved entity expanded, or None
     with a reason."""
     work = tempfile.mkdtemp()
@@ -94,7 +101,7 @@ def convert(trexl, args, doc, env):
         with open(os.path.join(work, "doc.xml"), "wb") as out:
             run = subprocess.run([trexl] + args + [doc], cwd=work, stdout=out,
                                  stderr=subprocess.PIPE, env=env)
-        if run.returncode != 0:
+        if run.returncode != (1 if errors else 0) or b":W:" in run.stderr:
             return None, "exit status %d\n%s" % (run.returncode, run.stderr.decode())
         lint = subprocess.run(["xmllint", "--loaddtd", "--noent", "--nonet", "doc.xml"],
                               cwd=work, capture_output=True)
@@ -105,11 +112,12 @@ def convert(trexl, args, doc, env):
         shutil.rmtree(work)
 
 
-def check(trexl, tree, doc, mode, env):
+def check(trexl, tree, document, mode, env):
     """True when trexl's output in `mode` reads as the library reads `doc`."""
+    doc, library_env, errors = document
     name, args, expect = mode
-    converted, failure = convert(trexl, args, doc, env)
-    expected = subprocess.run([tree, doc], capture_output=True, env=env)
+    converted, failure = convert(trexl, args, doc, env, errors)
+    expected = subprocess.run([tree, doc], capture_output=True, env=dict(env, **library_env))
     if failure:
         print("FAIL %s (%s): %s" % (doc, name, failure))
         return False
@@ -130,10 +138,10 @@ def main():
     env = dict(os.environ, SGML_CATALOG_FILES=CATALOG)
     checked = 0
     failed = 0
-    for doc in DOCUMENTS:
+    for document in DOCUMENTS:
         for mode in MODES:
             checked += 1
-            if not check(trexl, tree, doc, mode, env):
+            if not check(trexl, tree, document, mode, env):
                 failed += 1
     print("%d of %d conversions read the same" % (checked - failed, checked))
     return 1 if failed else 0

@@ -8,6 +8,7 @@
 #include "XmlChars.h"
 #include "trexl.h"
 #include "ContentWriter.h"
+#include "InputDecoders.h"
 #include "InternalEntities.h"
 #include "OutputFiles.h"
 #include "SystemIdUrls.h"
@@ -284,6 +285,57 @@ TEST(FilenameToUrl, EscapesUnsafeCharacters)
   EXPECT_EQ(url(U"caf\u00e9"), "caf?");
   EXPECT_EQ(url(U""), "");
   EXPECT_EQ(url(U"\x01\x7f"), "%01%7F");
+}
+
+// Decodes `bytes` in two pieces split at `split`, as the entity manager
+// hands a decoder what it has read so far and the rest later.
+static std::u32string decodeSplit(const OpenSP::InputCodingSystem &coding,
+                                  const std::string &bytes, size_t split)
+{
+  OpenSP::Decoder *decoder = coding.makeDecoder();
+  std::u32string result;
+  std::string buffer;
+  for (const std::string &piece : { bytes.substr(0, split), bytes.substr(split) }) {
+    buffer += piece;
+    std::vector<OpenSP::Char> chars(buffer.size() + 1);
+    const char *rest;
+    size_t n = decoder->decode(chars.data(), buffer.data(), buffer.size(), &rest);
+    result.append(chars.begin(), chars.begin() + n);
+    buffer.erase(0, rest - buffer.data());
+  }
+  delete decoder;
+  return result;
+}
+
+TEST(DetectingDecoder, DecidesAtTheFirstNonAsciiByteWhereverTheInputIsSplit)
+{
+  OpenSP::TrexlApp app;
+  OpenSP::DecodeReporter reporter(app);
+  OpenSP::DetectingCodingSystem detect(OpenSP::DetectingCodingSystem::detect, reporter);
+  const struct { std::string bytes; std::u32string chars; } cases[] = {
+    { "plain ASCII text", U"plain ASCII text" },
+    { "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80", U"caf\u00e9 \u2014 \U0001F600" },
+    { "caf\xe9 \xc3", U"caf\u00e9 \u00c3" },
+    { "\xef\xbb\xbf" "bom", U"bom" },
+    { std::string("\xff\xfe" "a\0" "\xe9\0" "=\xd8" "\0\xde", 10), U"a\u00e9\U0001F600" },
+    { std::string("\xfe\xff" "\0" "b", 4), U"b" },
+    { std::string(40, 'x') + "\xc3\xa9", std::u32string(40, U'x') + U"\u00e9" },
+  };
+  for (const auto &c : cases)
+    for (size_t split = 0; split <= c.bytes.size(); split++)
+      EXPECT_EQ(decodeSplit(detect, c.bytes, split), c.chars) << c.bytes << " split at " << split;
+}
+
+TEST(DetectingDecoder, ABytePastTheDecisionThatIsNotUtf8EndsTheRun)
+{
+  OpenSP::TrexlApp app;
+  OpenSP::DecodeReporter reporter(app);
+  OpenSP::DetectingCodingSystem detect(OpenSP::DetectingCodingSystem::detect, reporter);
+  EXPECT_EXIT(decodeSplit(detect, "caf\xc3\xa9 na\xefve", 3), testing::ExitedWithCode(1),
+              "the bytes \"0xEF\" are not valid UTF-8");
+  OpenSP::DetectingCodingSystem utf8(OpenSP::DetectingCodingSystem::utf8, reporter);
+  EXPECT_EXIT(decodeSplit(utf8, "\xed\xa0\x80", 1), testing::ExitedWithCode(1),
+              "0xED 0xA0 0x80\" are not valid \"UTF-8\"");
 }
 
 TEST(PathToUrl, EscapesEveryByteButSafeOnesAndSlashes)

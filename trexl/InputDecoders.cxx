@@ -7,10 +7,15 @@
 #include "MessageArg.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -21,6 +26,43 @@ namespace {
 inline bool isContinuation(unsigned char b)
 {
   return (b & 0xC0) == 0x80;
+}
+
+// Copies the ASCII bytes from `p` on as characters, sixteen at a time
+// where it can; returns where the first other byte (or `end`) is. Most
+// text is ASCII: this is the decoder's hot path.
+inline const unsigned char *widenAscii(Char *&out, const unsigned char *p,
+                                       const unsigned char *end)
+{
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i bytes = _mm_loadu_si128((const __m128i *)p);
+    if (_mm_movemask_epi8(bytes))
+      break;
+    __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    _mm_storeu_si128((__m128i *)out, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128((__m128i *)(out + 4), _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128((__m128i *)(out + 8), _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128((__m128i *)(out + 12), _mm_unpackhi_epi16(high, zero));
+    p += 16;
+    out += 16;
+  }
+#else
+  while (end - p >= 8) {
+    uint64_t word;
+    memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ULL)
+      break;
+    for (int i = 0; i < 8; i++)
+      out[i] = p[i];
+    p += 8;
+    out += 8;
+  }
+#endif
+  while (p < end && *p < 0x80)
+    *out++ = *p++;
+  return p;
 }
 
 // The length of the UTF-8 sequence at `p` (before `end`): its length when
@@ -113,8 +155,7 @@ size_t DetectingDecoder::decode(Char *to, const char *fromChars, size_t n, const
     else if (mode_ >= utf16be)
       p = decodeUtf16(out, p, end, from);
     else {
-      while (p < end && *p < 0x80)
-        *out++ = *p++;
+      p = widenAscii(out, p, end);
       if (p < end) {
         Char c;
         int length = utf8Sequence(p, end, c);
@@ -178,7 +219,7 @@ const unsigned char *DetectingDecoder::decodeUtf8(Char *&out, const unsigned cha
 {
   while (p < end) {
     if (*p < 0x80) {
-      *out++ = *p++;
+      p = widenAscii(out, p, end);
       continue;
     }
     Char c;
