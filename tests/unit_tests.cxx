@@ -7,6 +7,7 @@
 #include "SourceFiles.h"
 #include "XmlChars.h"
 #include "trexl.h"
+#include "ContentModel.h"
 #include "ContentWriter.h"
 #include "InputDecoders.h"
 #include "InternalEntities.h"
@@ -336,6 +337,107 @@ TEST(DetectingDecoder, ABytePastTheDecisionThatIsNotUtf8EndsTheRun)
   OpenSP::DetectingCodingSystem utf8(OpenSP::DetectingCodingSystem::utf8, reporter);
   EXPECT_EXIT(decodeSplit(utf8, "\xed\xa0\x80", 1), testing::ExitedWithCode(1),
               "0xED 0xA0 0x80\" are not valid \"UTF-8\"");
+}
+
+// A model group in SGML's syntax, for the table below: names, #PCDATA,
+// the connectors , | & and the occurrence indicators ? + *.
+static OpenSP::ModelNode parseModel(const std::string &text, size_t &i)
+{
+  using OpenSP::ModelNode;
+  ModelNode node;
+  if (text[i] == '(') {
+    i++;
+    node.kind = ModelNode::seq;
+    for (;;) {
+      node.members.push_back(parseModel(text, i));
+      char c = text[i++];
+      if (c == ')')
+        break;
+      node.kind = c == '|' ? ModelNode::choice : c == '&' ? ModelNode::all : ModelNode::seq;
+    }
+  }
+  else {
+    size_t start = i;
+    while (i < text.size() && (isalnum((unsigned char)text[i]) || text[i] == '#'))
+      i++;
+    std::string name = text.substr(start, i - start);
+    node.kind = name == "#PCDATA" ? ModelNode::pcdata : ModelNode::element;
+    for (char c : name)
+      node.name += OpenSP::Char(c);
+  }
+  if (i < text.size() && strchr("?+*", text[i]))
+    node.occurrence = text[i] == '?' ? ModelNode::opt
+                      : text[i++] == '+' ? ModelNode::plus : ModelNode::rep;
+  if (node.occurrence == ModelNode::opt)
+    i++;
+  return node;
+}
+
+static std::string ascii(const OpenSP::StringC &s)
+{
+  std::string result;
+  for (size_t i = 0; i < s.size(); i++)
+    result += char(s[i]);
+  return result;
+}
+
+TEST(ContentModel, ConvertsExactlyWhereXmlCanAndLoosensWhereItCannot)
+{
+  const struct { const char *sgml, *inclusions; bool conref; const char *xml; bool exact; } cases[] = {
+    { "(a,b?,c*)", "", false, "(a,b?,c*)", true },
+    { "(a|b)+", "", false, "(a|b)+", true },
+    { "(a)", "", false, "(a)", true },
+    { "(#PCDATA)", "", false, "(#PCDATA)", true },
+    { "(#PCDATA|a|b)*", "", false, "(#PCDATA|a|b)*", true },
+    { "(a,(#PCDATA|b)*)", "", false, "(#PCDATA|a|b)*", false },
+    { "(#PCDATA)", "x", false, "(#PCDATA|x)*", true },
+    { "(#PCDATA|x)*", "x,y", false, "(#PCDATA|x|y)*", true },
+    { "(title&base?)", "", false, "((title,base?)|(base,title))", true },
+    { "(a?&b?)", "", false, "((a,b?)|(b,a?))?", true },
+    { "(a&b)+", "", false, "((a,b)|(b,a))+", true },
+    { "(a&b?)+", "", false, "(a|b)*", false },
+    { "(a&b&c&d&e)", "", false, "(a|b|c|d|e)*", false },
+    { "((a,b)&(a,c))", "", false, "(a|b|c)*", false },
+    { "(x,(a&b))", "", false, "(x,((a,b)|(b,a)))", true },
+    { "(a,b)", "i", false, "(i*,(a,i*),(b,i*))", true },
+    { "(a|b)*", "i,j", false, "((i|j)*,((a,(i|j)*)|(b,(i|j)*))*)", true },
+    { "(info?,title,sub?,(p|i)+)", "i", false, "(i*,(info,i*)?,title,(sub|p|i)*)", false },
+    { "((p|i)+)", "i", false, "(p|i)*", false },
+    { "(a,b)", "", true, "(a,b)?", false },
+    { "(a*)", "", true, "(a*)", true },
+  };
+  for (const auto &c : cases) {
+    size_t at = 0;
+    OpenSP::ModelNode sgml = parseModel(c.sgml, at);
+    std::vector<OpenSP::StringC> inclusions;
+    std::string list(c.inclusions);
+    for (size_t start = 0; start < list.size();) {
+      size_t comma = list.find(',', start);
+      std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
+      inclusions.push_back(OpenSP::StringC());
+      for (char ch : name)
+        inclusions.back() += OpenSP::Char(ch);
+      start = comma == std::string::npos ? list.size() : comma + 1;
+    }
+    OpenSP::ContentModel::Result result = OpenSP::ContentModel::convert(sgml, inclusions, c.conref);
+    EXPECT_EQ(ascii(OpenSP::ContentModel::text(result.model, result.mixed)), c.xml) << c.sgml;
+    EXPECT_EQ(result.loosened.empty(), c.exact) << c.sgml;
+    EXPECT_TRUE(OpenSP::ContentModel::deterministic(result.model)) << c.sgml;
+    EXPECT_EQ(ascii(OpenSP::ContentModel::sgmlText(sgml)), c.sgml);
+  }
+}
+
+TEST(ContentModel, DeterminismIsXmlsRule)
+{
+  const struct { const char *model; bool deterministic; } cases[] = {
+    { "(a,b)", true }, { "(a?,a)", false }, { "((a,b)|(a,c))", false }, { "((a,b?)|(b,a))+", false },
+    { "(a*,b)", true }, { "((a|b)*,a)", false }, { "(a,(b,a)*)", true },
+  };
+  for (const auto &c : cases) {
+    size_t at = 0;
+    EXPECT_EQ(OpenSP::ContentModel::deterministic(parseModel(c.model, at)), c.deterministic)
+      << c.model;
+  }
 }
 
 TEST(PathToUrl, EscapesEveryByteButSafeOnesAndSlashes)

@@ -147,29 +147,11 @@ const StringC *InternalEntities::sdataCharacters(const Char *text, size_t length
   return sdataChars_->characters(text, length);
 }
 
-// As the XML versions of the ISO sets declare them: every character as a
-// reference, and the characters that are markup in the replacement text
-// escaped twice, since a single reference is expanded when the
-// declaration is read.
 void InternalEntities::declareSdataChars(const StringC &name, const StringC &chars)
 {
   OutputCharStream &os = content_.os();
   os << "<!ENTITY " << name << " \"";
-  for (size_t i = 0; i < chars.size(); i++) {
-    Char c = chars[i];
-    if (c == '<' || c == '&')
-      os << "&#38;#" << (unsigned long)c << ";";
-    else {
-      static const char hex[] = "0123456789ABCDEF";
-      os << "&#x";
-      int digits = 4;
-      while (digits < 6 && (c >> (4 * digits)) != 0)
-        digits++;
-      for (int d = digits - 1; d >= 0; d--)
-        os.put(Char(hex[(c >> (4 * d)) & 0xF]));
-      os << ";";
-    }
-  }
+  outputCharacterReferences(os, chars);
   os << "\">";
   os.put(RE);
 }

@@ -133,13 +133,22 @@ void MarkupWriter::outputAttribute(const AttributeList &attributes, size_t i)
   content_.os() << "\"";
 }
 
+// A token of a group or a NOTATION value keeps the spelling of a notation
+// it names, as the DTD's declaration of the notation does.
+const StringC &MarkupWriter::tokenValue(const AttributeDefinition &def, const StringC &value)
+{
+  if (def.isNotation() || def.getTokens())
+    return names_.tokenName(value);
+  return names_.generalName(value);
+}
+
 void MarkupWriter::outputTokenizedValue(const AttributeDefinition &def, const StringC &value)
 {
   OutputCharStream &os = content_.os();
   if (def.isEntity())
     os << value;
   else if (!options_.preserveCase)
-    os << names_.generalName(value);
+    os << tokenValue(def, value);
   else {
     const Vector<StringC> *tokens = def.getOrigTokens();
     if (!tokens)
@@ -154,7 +163,7 @@ void MarkupWriter::outputTokenizedValue(const AttributeDefinition &def, const St
           matched = 1;
         }
       if (!matched)
-        os << names_.generalName(value);
+        os << tokenValue(def, value);
     }
   }
 }

@@ -37,6 +37,7 @@ public:
 private:
   void outputAttribute(const AttributeList &attributes, size_t i);
   void outputTokenizedValue(const AttributeDefinition &def, const StringC &value);
+  const StringC &tokenValue(const AttributeDefinition &def, const StringC &value);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;

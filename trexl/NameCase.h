@@ -1,13 +1,17 @@
 // How names are cased in the output.
 //
-// Owns the table that undoes the document's folding of general names and
-// the scratch buffer a folded name is returned in. Called by the writers
-// of markup and of the DOCTYPE; writes nothing itself.
+// Owns the table that undoes the document's folding of general names, the
+// notation names as their declarations spell them (the parser folds them,
+// but XML DTDs such as DocBook's name GIF87a and linespecific), and the
+// scratch buffer a folded name is returned in. Called by the writers of
+// markup, of the DOCTYPE and of the DTD; reads the DTD's text only to learn
+// the notations' spelling, and writes nothing.
 #ifndef NameCase_INCLUDED
 #define NameCase_INCLUDED 1
 
 #include "config.h"
 #include "Boolean.h"
+#include "NamedTable.h"
 #include "StringC.h"
 #include "SubstTable.h"
 
@@ -16,6 +20,7 @@ namespace SP_NAMESPACE {
 #endif
 
 class AttributeDefinition;
+class Dtd;
 class ElementType;
 class Syntax;
 
@@ -47,6 +52,14 @@ public:
   // undeclared one has no such spelling), else generalName of `name`.
   const StringC &elementName(const ElementType *type, const StringC &name);
   const StringC &attributeName(const AttributeDefinition &def, const StringC &name);
+  // Learns how the declarations of `dtd` spell its notations.
+  void learnNotations(const Dtd &dtd);
+  // A notation's name as written: as its declaration spells it under
+  // -x lower or -x preserve-case, else as the parser holds it.
+  const StringC &notationName(const StringC &name) const;
+  // A name token (a token group's or a tokenized value's): a notation's
+  // name as notationName, any other as generalName.
+  const StringC &tokenName(const StringC &name);
   // Whether the two are equal once the document's folding is undone.
   Boolean equalsIgnoreCase(const StringC &str1, const StringC &str2) const;
   // `c` with the folding undone (itself when the document folds nothing).
@@ -61,6 +74,11 @@ private:
   Boolean namecaseGeneral_;
   SubstTable lowerSubst_;
   StringC buf_;
+  struct Spelling : public Named {
+    Spelling(const StringC &name, const StringC &declared) : Named(name), declared(declared) { }
+    StringC declared;
+  };
+  NamedTable<Spelling> notations_;
 };
 
 #ifdef SP_NAMESPACE

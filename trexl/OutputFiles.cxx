@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -168,6 +169,57 @@ StringC OutputFiles::textDeclaration()
     appendAscii(decl, "\"?>");
   }
   return decl;
+}
+
+std::string OutputFiles::encoded(const StringC &text)
+{
+  MemoryOutputByteStream bytes;
+  OutputCharStream *stream = makeStream(&bytes);
+  *stream << text;
+  delete stream;
+  bytes.flush();
+  return bytes.bytes();
+}
+
+static bool holds(const std::string &path, const std::string &bytes)
+{
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  std::string read(bytes.size() + 1, '\0');
+  size_t got;
+  bool same = trexl::readFully(fd, 0, &read[0], read.size(), got) && got == bytes.size()
+              && read.compare(0, got, bytes) == 0;
+  close(fd);
+  return same;
+}
+
+std::string OutputFiles::writeDtdFile(const std::string &path, const StringC &text)
+{
+  std::string bytes = encoded(text);
+  std::string final(path);
+  maybeCreateDirectories(trexl::dirName(path));
+  // A file of the set is built anew: the old set goes as a whole.
+  if (!trexl::inOutputSet(path)) {
+    for (int number = 1; trexl::isDocumentFile(final) || access(final.c_str(), F_OK) == 0; number++) {
+      if (holds(final, bytes) && !(sources_ && sources_->find(final)))
+        return final;
+      if (options_.overwrite || number > 99) {
+        if (const std::string *source = sources_ ? sources_->find(final) : 0)
+          app_.message(XmlOutputMessages::overwritesSource, StringMessageArg(pathToStringC(final)),
+                       StringMessageArg(pathToStringC(*source)));
+        else
+          app_.message(XmlOutputMessages::dtdFileDiffers, StringMessageArg(pathToStringC(final)));
+        trexl::fatalExit();
+      }
+      final = path + "." + std::to_string(number);
+    }
+  }
+  std::string temp;
+  OutputByteStream *file = openOutputFile(final, temp);
+  file->sputn(bytes.data(), bytes.size());
+  delete file;
+  return final;
 }
 
 StringC OutputFiles::pathToStringC(const std::string &path)

@@ -314,6 +314,11 @@ void beginOutputSet(const std::string &dir)
   outputSet.begin(dir, manifestForNextRun);
 }
 
+bool inOutputSet(const std::string &path)
+{
+  return outputSet.active() && outputSet.contains(path);
+}
+
 bool makeOutputDirectories(const std::string &path, std::vector<std::string> &failed)
 {
   if (outputSet.active() && fullPath(path) == outputSet.directory())

@@ -38,6 +38,10 @@ void setDocument(const std::string &path);
 // first output is opened.
 void beginOutputSet(const std::string &dir);
 
+// Whether `path` lies below the output set's directory, switched in one
+// step (a file there is written whatever the old set holds).
+bool inOutputSet(const std::string &path);
+
 // Creates the directory `path` and every missing directory above it (never
 // the root), remembering those it made, so that a run that does not
 // complete removes them again. Returns true when `path` exists afterwards;

@@ -94,6 +94,9 @@ const MessageType1 TrexlMessages::iHelp(
   MessageType::info, &appModule, 30,
   "Read every file in the encoding %1 (default: UTF-8 or Latin-1, as its first "
   "non-ASCII byte says).");
+const MessageType1 TrexlMessages::tHelp(
+  MessageType::info, &appModule, 33,
+  "Write the DTD converted to XML to %1, which the DOCTYPE names.");
 
 #ifdef SP_NAMESPACE
 }

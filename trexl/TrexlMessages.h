@@ -43,6 +43,7 @@ struct TrexlMessages {
   static const MessageType2 unknownInputEncoding;
   static const MessageFragment encodingArg;
   static const MessageType1 iHelp;
+  static const MessageType1 tHelp;
 };
 
 #ifdef SP_NAMESPACE

@@ -22,6 +22,29 @@ inline void escape(OutputCharStream &s, Char c)
   s << "&#" << (unsigned long)c << ";";
 }
 
+// Writes `chars` as the XML versions of the ISO sets declare them: every
+// character as a reference, and the characters that are markup in the
+// replacement text escaped twice, since a single reference is expanded
+// when the declaration is read.
+inline void outputCharacterReferences(OutputCharStream &os, const StringC &chars)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < chars.size(); i++) {
+    Char c = chars[i];
+    if (c == '<' || c == '&') {
+      os << "&#38;#" << (unsigned long)c << ";";
+      continue;
+    }
+    os << "&#x";
+    int digits = 4;
+    while (digits < 6 && (c >> (4 * digits)) != 0)
+      digits++;
+    for (int d = digits - 1; d >= 0; d--)
+      os.put(Char(hex[(c >> (4 * d)) & 0xF]));
+    os << ";";
+  }
+}
+
 // The quote mark for a literal holding `contents`: an apostrophe when it
 // holds a double quote, else a double quote.
 inline char getQuoteMark(const StringC *contents)

@@ -8,6 +8,7 @@
 #include "InputSource.h"
 #include "MessageArg.h"
 #include "ParserApp.h"
+#include "Lpd.h"
 #include "SgmlParser.h"
 #include "Syntax.h"
 
@@ -34,9 +35,10 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   preserved_(content_, files_, kept_, internal_, *app),
   bound_(setup.expansionFactor, setup.valueExpansionLimit, setup.sources, *app),
   urls_(entityManager, systemCharset, *app),
-  doctype_(options_, setup, content_, names_, files_, urls_, *app),
+  converter_(options_, setup.sdataChars, content_, names_, *app),
+  doctype_(options_, setup, content_, names_, files_, urls_, converter_, *app),
   markup_(options_, content_, names_, internal_, *app),
-  inDtd_(0), subdocDepth_(0), dtdHintGiven_(0)
+  dtdFile_(setup.dtdFile), inDtd_(0), subdocDepth_(0), dtdHintGiven_(0)
 {
   OutputCharStream &out = content_.os();
   if (files_.byteOrderMark())
@@ -84,6 +86,15 @@ void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
   delete event;
 }
 
+// The link processes of the prolog, which a DTD converted to XML leaves out.
+void XmlOutputEventHandler::warnUnconverted(const EndPrologEvent &event)
+{
+  for (size_t i = 0; i < event.simpleLinkNames().size(); i++)
+    app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.simpleLinkNames()[i]));
+  if (!event.lpdPointer().isNull())
+    app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.lpdPointer()->name()));
+}
+
 void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
 {
   inDtd_ = 1;
@@ -100,8 +111,12 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 {
   // XML allows one declaration, before the root: a subdocument's prolog
   // writes none.
-  if (subdocDepth_ == 0)
+  if (subdocDepth_ == 0) {
+    names_.learnNotations(event->dtd());
+    if (options_.elements || dtdFile_)
+      warnUnconverted(*event);
     doctype_.writeDoctype(event->dtd());
+  }
   delete event;
 }
 

@@ -10,6 +10,7 @@
 //   OutputFiles        side files, entity files and their names
 //   ExpansionBound     the bound on entity expansion
 //   DoctypeWriter      the DOCTYPE; SystemIdUrls, identifiers as URLs
+//   DtdConverter       the SGML DTD as XML declarations (ContentModel)
 //   NameCase           how names are cased
 //
 // It keeps only the flags every room reads and the state of the parse
@@ -20,6 +21,7 @@
 #include "config.h"
 #include "ContentWriter.h"
 #include "DoctypeWriter.h"
+#include "DtdConverter.h"
 #include "ExpansionBound.h"
 #include "InternalEntities.h"
 #include "KeptEntities.h"
@@ -81,6 +83,7 @@ private:
   void operator=(const XmlOutputEventHandler &);        // undefined
 
   void reportInputOpened(const EntityDecl *decl);
+  void warnUnconverted(const EndPrologEvent &event);
 
   CmdLineApp *app_;
   Options options_;
@@ -92,8 +95,10 @@ private:
   PreservedEntities preserved_;
   ExpansionBound bound_;
   SystemIdUrls urls_;
+  DtdConverter converter_;
   DoctypeWriter doctype_;
   MarkupWriter markup_;
+  const char *dtdFile_;
   Boolean inDtd_;
   unsigned subdocDepth_;
   Boolean dtdHintGiven_;

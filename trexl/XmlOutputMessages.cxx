@@ -98,6 +98,21 @@ const MessageType2 XmlOutputMessages::valueExpansionBound(
 const MessageType1 XmlOutputMessages::previousOutputLeft(
   MessageType::warning, &appModule, 130,
   "the previous output files could not all be removed; they stay in %1");
+const MessageType1 XmlOutputMessages::subdocEntityDeclared(
+  MessageType::warning, &appModule, 131,
+  "subdocument entity %1 cannot be declared in XML; an ENTITY attribute that names it "
+  "needs a notation and an NDATA entity of your own");
+const MessageType2 XmlOutputMessages::currentAttribute(
+  MessageType::warning, &appModule, 132,
+  "attribute %1 of element %2 is #CURRENT, which XML cannot say; declared #IMPLIED");
+const MessageType1 XmlOutputMessages::linkFeatures(
+  MessageType::warning, &appModule, 133,
+  "the link process %1 has no XML equivalent; the converted DTD leaves it out");
+const MessageType1 XmlOutputMessages::dtdFileDiffers(
+  MessageType::error, &appModule, 134,
+  "%1 holds another DTD than this document converts to, and is not replaced "
+  "(a document whose internal subset changes the DTD needs a file of its own; "
+  "-x no-overwrite takes a numbered name)");
 
 #ifdef SP_NAMESPACE
 }

@@ -40,6 +40,10 @@ struct XmlOutputMessages {
   static const MessageType2 overwritesSource;            // 128
   static const MessageType2 valueExpansionBound;         // 129
   static const MessageType1 previousOutputLeft;          // 130
+  static const MessageType1 subdocEntityDeclared;        // 131
+  static const MessageType2 currentAttribute;            // 132
+  static const MessageType1 linkFeatures;                // 133
+  static const MessageType1 dtdFileDiffers;              // 134
 };
 
 #ifdef SP_NAMESPACE

@@ -23,7 +23,7 @@ struct XmlOutputOptions {
   : nlInTag(0), id(0), notation(0), ndata(0), comment(0), cdata(0), lower(0),
     piEscape(0), empty(0), attlist(0), reportEnts(0), reportIS(0), expExt(0),
     expInt(0), intDecl(0), extDecl(0), sdataAsPi(0), sdataAsChars(0), preserveCase(0),
-    overwrite(0), writeOutsideOutDir(0)
+    overwrite(0), writeOutsideOutDir(0), elements(0)
   {
   }
   PackedBoolean nlInTag;
@@ -47,12 +47,13 @@ struct XmlOutputOptions {
   PackedBoolean preserveCase;
   PackedBoolean overwrite;
   PackedBoolean writeOutsideOutDir;
+  PackedBoolean elements;
 };
 
 // Where the output goes and what it names, beside the flags.
 struct XmlOutputSetup {
   XmlOutputSetup()
-  : outputDir(0), dtdLoc(0), dtdPubId(0), documentPath(0), sdataChars(0),
+  : outputDir(0), dtdLoc(0), dtdPubId(0), dtdFile(0), documentPath(0), sdataChars(0),
     sources(0), filenames(0), expansionFactor(0), valueExpansionLimit(0)
   {
   }
@@ -62,6 +63,9 @@ struct XmlOutputSetup {
   // identifier only with a system identifier).
   const char *dtdLoc;
   const char *dtdPubId;
+  // Where the converted DTD is written (null: nowhere); the DOCTYPE names
+  // it unless -l names another.
+  const char *dtdFile;
   // The file the document is written to with -o (null: standard output);
   // the DOCTYPE names the side files relative to its directory.
   const char *documentPath;

@@ -45,6 +45,7 @@ static const struct {
   { "preserve-case", &OutputOptions::preserveCase },
   { "overwrite", &OutputOptions::overwrite },
   { "write-outside-outdir", &OutputOptions::writeOutsideOutDir },
+  { "elements", &OutputOptions::elements },
 };
 
 // Expat's bound: once 8 MiB have been delivered, at most 100 times the input.
@@ -77,6 +78,7 @@ TrexlApp::TrexlApp()
   registerOption('o', "output", TrexlMessages::fileArg, TrexlMessages::oHelp);
   registerOption('m', "max-expansion", TrexlMessages::factorArg, TrexlMessages::mHelp);
   registerOption('I', "input-encoding", TrexlMessages::encodingArg, TrexlMessages::iHelp);
+  registerOption('t', "write-dtd", TrexlMessages::fileArg, TrexlMessages::tHelp);
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
   registerInfo(TrexlMessages::info3, false);
@@ -121,6 +123,9 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     break;
   case 'I':
     encodings_.setName(arg);
+    break;
+  case 't':
+    setup_.dtdFile = arg;
     break;
   case 's': {
     std::string error;

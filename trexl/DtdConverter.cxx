@@ -1,0 +1,500 @@
+#include "DtdConverter.h"
+
+#include "ContentWriter.h"
+#include "InternalEntities.h"
+#include "NameCase.h"
+#include "SdataCharTable.h"
+#include "XmlOutputCommon.h"
+#include "XmlOutputMessages.h"
+
+#include "Attribute.h"
+#include "ContentToken.h"
+#include "Dtd.h"
+#include "ElementType.h"
+#include "Entity.h"
+#include "MessageArg.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <deque>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+namespace {
+
+void appendAscii(StringC &s, const char *ascii)
+{
+  for (; *ascii; ascii++)
+    s += Char((unsigned char)*ascii);
+}
+
+ModelNode::Occurrence occurrenceOf(const ContentToken &token)
+{
+  switch (token.occurrenceIndicator()) {
+  case ContentToken::opt:
+    return ModelNode::opt;
+  case ContentToken::plus:
+    return ModelNode::plus;
+  case ContentToken::rep:
+    return ModelNode::rep;
+  default:
+    return ModelNode::once;
+  }
+}
+
+// The element types a model names.
+void namedTypes(const ContentToken &token, std::vector<const ElementType *> &into)
+{
+  if (const ModelGroup *group = token.asModelGroup()) {
+    for (unsigned i = 0; i < group->nMembers(); i++)
+      namedTypes(group->member(i), into);
+  }
+  else if (const LeafContentToken *leaf = token.asLeafContentToken()) {
+    if (leaf->elementType())
+      into.push_back(leaf->elementType());
+  }
+}
+
+bool hasConref(const ElementType &type)
+{
+  const AttributeDefinitionList *defs = type.attributeDefTemp();
+  for (size_t i = 0; defs && i < defs->size(); i++)
+    if (defs->def(i)->isConref())
+      return true;
+  return false;
+}
+
+ElementDefinition::DeclaredContent contentOf(const ElementType &type)
+{
+  return type.definition()->declaredContent();
+}
+
+} // namespace
+
+DtdConverter::DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
+                           ContentWriter &content, NameCase &names, Messenger &mgr)
+: options_(options), sdataChars_(sdataChars), content_(content), names_(names), mgr_(mgr),
+  exact_(0), loosened_(0)
+{
+}
+
+// A declaration from the document's own file (its internal subset, or an
+// internal parameter entity referenced there) is the document's; one from
+// any external entity is the DTD's.
+bool DtdConverter::selects(Selection selection, const Location &loc)
+{
+  if (selection == allDeclarations)
+    return true;
+  for (const Origin *origin = loc.origin().pointer(); origin;
+       origin = origin->parent().origin().pointer()) {
+    const Entity *entity = origin->entity();
+    if (entity && entity->asExternalEntity())
+      return selection == externalSubset;
+  }
+  return selection == internalSubset;
+}
+
+// The offsets of a location from the document down: the order of the
+// text as the parser read it.
+static std::vector<Index> textOrder(const Location &loc)
+{
+  std::vector<Index> order;
+  for (const Location *l = &loc; !l->origin().isNull(); l = &l->origin()->parent())
+    order.push_back(l->index());
+  std::reverse(order.begin(), order.end());
+  return order;
+}
+
+bool DtdConverter::declaredBefore(const Location &a, const Location &b)
+{
+  return textOrder(a) < textOrder(b);
+}
+
+static bool nameBefore(const StringC &a, const StringC &b)
+{
+  return std::lexicographical_compare(a.data(), a.data() + a.size(), b.data(),
+                                      b.data() + b.size());
+}
+
+void DtdConverter::prepare(const Dtd &dtd)
+{
+  types_.clear();
+  Dtd::ConstElementTypeIter iter(dtd.elementTypeIter());
+  for (const ElementType *type = iter.next(); type; type = iter.next())
+    if (type->definition() && !type->definition()->undefined())
+      types_.push_back(type);
+  // The order of the declarations, which every document of the DTD shares.
+  std::stable_sort(types_.begin(), types_.end(), [](const ElementType *a, const ElementType *b) {
+    return nameBefore(a->name(), b->name());
+  });
+  std::stable_sort(types_.begin(), types_.end(), [](const ElementType *a, const ElementType *b) {
+    return declaredBefore(a->definition()->location(), b->definition()->location());
+  });
+  computeInclusions(dtd);
+}
+
+// I(E): the inclusions of E and of every element type that can contain
+// E, directly or through inclusions; they do not reach EMPTY, CDATA or
+// RCDATA content, and ANY takes every element anyway.
+void DtdConverter::computeInclusions(const Dtd &dtd)
+{
+  size_t n = dtd.nElementTypeIndex();
+  inclusions_.assign(n, std::vector<StringC>());
+  std::vector<std::vector<const ElementType *> > children(n);
+  for (const ElementType *type : types_) {
+    const ElementDefinition *def = type->definition();
+    std::vector<const ElementType *> &into = children[type->index()];
+    if (def->declaredContent() == ElementDefinition::any)
+      into = types_;
+    else if (def->declaredContent() == ElementDefinition::modelGroup)
+      namedTypes(*def->compiledModelGroup()->modelGroup(), into);
+    for (size_t i = 0; i < def->nInclusions(); i++)
+      into.push_back(def->inclusion(i));
+  }
+  for (const ElementType *including : types_) {
+    const ElementDefinition *def = including->definition();
+    if (def->nInclusions() == 0)
+      continue;
+    std::vector<StringC> names;
+    for (size_t i = 0; i < def->nInclusions(); i++)
+      names.push_back(typeName(*def->inclusion(i)));
+    std::vector<bool> seen(n, false);
+    std::deque<const ElementType *> queue(1, including);
+    seen[including->index()] = true;
+    while (!queue.empty()) {
+      const ElementType *type = queue.front();
+      queue.pop_front();
+      if (type->definition() && !type->definition()->undefined()
+          && contentOf(*type) == ElementDefinition::modelGroup) {
+        std::vector<StringC> &set = inclusions_[type->index()];
+        for (const StringC &name : names)
+          if (std::find(set.begin(), set.end(), name) == set.end())
+            set.push_back(name);
+      }
+      for (const ElementType *child : children[type->index()])
+        if (child->index() < n && !seen[child->index()]) {
+          seen[child->index()] = true;
+          queue.push_back(child);
+        }
+    }
+  }
+}
+
+const StringC &DtdConverter::typeName(const ElementType &type)
+{
+  return names_.elementName(&type, type.name());
+}
+
+ModelNode DtdConverter::fromToken(const ContentToken &token, bool xmlNames)
+{
+  ModelNode node(ModelNode::seq, occurrenceOf(token));
+  if (const ModelGroup *group = token.asModelGroup()) {
+    switch (group->connector()) {
+    case ModelGroup::andConnector:
+      node.kind = ModelNode::all;
+      break;
+    case ModelGroup::orConnector:
+      node.kind = ModelNode::choice;
+      break;
+    default:
+      break;
+    }
+    for (unsigned i = 0; i < group->nMembers(); i++)
+      node.members.push_back(fromToken(group->member(i), xmlNames));
+    return node;
+  }
+  const ElementType *type = token.asLeafContentToken()->elementType();
+  if (!type) {
+    // #PCDATA has no occurrence of its own (the library gives it one).
+    node.kind = ModelNode::pcdata;
+    node.occurrence = ModelNode::once;
+    return node;
+  }
+  node.kind = ModelNode::element;
+  node.name = xmlNames ? typeName(*type) : type->name();
+  return node;
+}
+
+// The SGML declaration, as the comment before a loosened one quotes it.
+StringC DtdConverter::sgmlDeclaration(const ElementType &type)
+{
+  const ElementDefinition *def = type.definition();
+  StringC text;
+  appendAscii(text, "<!ELEMENT ");
+  text += type.name();
+  if (def->omittedTagSpec()) {
+    appendAscii(text, def->canOmitStartTag() ? " O" : " -");
+    appendAscii(text, def->canOmitEndTag() ? " O" : " -");
+  }
+  text += Char(' ');
+  static const char *const keywords[] = { 0, "ANY", "CDATA", "RCDATA", "EMPTY" };
+  if (def->declaredContent() == ElementDefinition::modelGroup)
+    text += ContentModel::sgmlText(fromToken(*def->compiledModelGroup()->modelGroup(), false));
+  else
+    appendAscii(text, keywords[def->declaredContent()]);
+  for (int pass = 0; pass < 2; pass++) {
+    size_t count = pass == 0 ? def->nInclusions() : def->nExclusions();
+    if (count == 0)
+      continue;
+    appendAscii(text, pass == 0 ? " +(" : " -(");
+    for (size_t i = 0; i < count; i++) {
+      if (i > 0)
+        text += Char('|');
+      text += (pass == 0 ? def->inclusion(i) : def->exclusion(i))->name();
+    }
+    text += Char(')');
+  }
+  text += Char('>');
+  return text;
+}
+
+// A comment holds no "--", and does not end in "-".
+void DtdConverter::comment(const StringC &text)
+{
+  OutputCharStream &os = content_.os();
+  os << "<!-- ";
+  Char last = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '-' && last == '-')
+      os.put(' ');
+    os.put(text[i]);
+    last = text[i];
+  }
+  os << (last == '-' ? "  -->" : " -->");
+  os.put(RE);
+}
+
+void DtdConverter::writeElement(const ElementType &type)
+{
+  const ElementDefinition *def = type.definition();
+  std::vector<std::string> reasons;
+  StringC content;
+  switch (def->declaredContent()) {
+  case ElementDefinition::empty:
+    appendAscii(content, "EMPTY");
+    break;
+  case ElementDefinition::any:
+    appendAscii(content, "ANY");
+    break;
+  case ElementDefinition::cdata:
+  case ElementDefinition::rcdata:
+    appendAscii(content, "(#PCDATA)");
+    break;
+  case ElementDefinition::modelGroup: {
+    ContentModel::Result result
+      = ContentModel::convert(fromToken(*def->compiledModelGroup()->modelGroup(), true),
+                              inclusions_[type.index()], hasConref(type));
+    reasons = result.loosened;
+    content = ContentModel::text(result.model, result.mixed);
+    break;
+  }
+  }
+  if (def->nExclusions() > 0)
+    reasons.push_back("exclusions dropped");
+  if (reasons.empty())
+    exact_++;
+  else {
+    loosened_++;
+    StringC why;
+    appendAscii(why, "loosened (");
+    for (size_t i = 0; i < reasons.size(); i++) {
+      if (i > 0)
+        appendAscii(why, "; ");
+      appendAscii(why, reasons[i].c_str());
+    }
+    appendAscii(why, "): ");
+    why += sgmlDeclaration(type);
+    comment(why);
+  }
+  OutputCharStream &os = content_.os();
+  os << "<!ELEMENT " << typeName(type) << " " << content << ">";
+  os.put(RE);
+}
+
+void DtdConverter::writeAttlist(const ElementType &type, const AttributeDefinitionList &defs,
+                                bool realDefaults)
+{
+  OutputCharStream &os = content_.os();
+  os << "<!ATTLIST " << typeName(type);
+  for (size_t i = 0; i < defs.size(); i++)
+    writeAttribute(type, *defs.def(i), realDefaults);
+  os << ">";
+  os.put(RE);
+}
+
+void DtdConverter::writeAttribute(const ElementType &type, const AttributeDefinition &def,
+                                  bool realDefaults)
+{
+  OutputCharStream &os = content_.os();
+  os.put(RE);
+  os << names_.attributeName(def, def.name());
+  AttributeDefinitionDesc desc;
+  def.getDesc(desc);
+  bool validating = realDefaults || options_.elements;
+  static const char *const types[] = {
+    " CDATA", " NMTOKEN", " NMTOKEN", " NMTOKEN", " NMTOKEN", " ENTITY", " IDREF",
+    " NMTOKENS", " NMTOKENS", " NMTOKENS", " NMTOKENS", " ENTITIES", " IDREFS", " ID"
+  };
+  if (desc.declaredValue < AttributeDefinitionDesc::notation)
+    os << types[desc.declaredValue];
+  else {
+    // XML allows no NOTATION attribute on an EMPTY element: the same
+    // names as an enumeration there.
+    if (desc.declaredValue == AttributeDefinitionDesc::notation
+        && !(validating && contentOf(type) == ElementDefinition::empty))
+      os << " NOTATION";
+    // The library keeps no original spelling of NOTATION groups.
+    bool original = options_.preserveCase && desc.origAllowedValues.size() > 0;
+    const Vector<StringC> &values = original ? desc.origAllowedValues : desc.allowedValues;
+    os << " (";
+    for (size_t i = 0; i < values.size(); i++) {
+      if (i > 0)
+        os << "|";
+      os << (original ? values[i] : names_.tokenName(values[i]));
+    }
+    os << ")";
+  }
+  if (!realDefaults) {
+    os << " #IMPLIED";
+    return;
+  }
+  switch (desc.defaultValueType) {
+  case AttributeDefinitionDesc::required:
+    os << " #REQUIRED";
+    break;
+  case AttributeDefinitionDesc::current:
+    mgr_.setNextLocation(type.definition()->location());
+    mgr_.message(XmlOutputMessages::currentAttribute, StringMessageArg(def.name()),
+                 StringMessageArg(type.name()));
+    os << " #IMPLIED";
+    break;
+  case AttributeDefinitionDesc::defaulted:
+  case AttributeDefinitionDesc::fixed:
+    // An ID has no default in XML.
+    if (desc.declaredValue == AttributeDefinitionDesc::id || desc.defaultValue.isNull()) {
+      os << " #IMPLIED";
+      break;
+    }
+    if (desc.defaultValueType == AttributeDefinitionDesc::fixed)
+      os << " #FIXED";
+    writeDefault(def);
+    break;
+  default:
+    os << " #IMPLIED";
+    break;
+  }
+}
+
+// The default value as the instance writes it, in a literal.
+void DtdConverter::writeDefault(const AttributeDefinition &def)
+{
+  AttributeDefinitionDesc desc;
+  def.getDesc(desc);
+  const Text *text;
+  const StringC *string;
+  StringC value;
+  if (desc.defaultValue->info(text, string) == AttributeValue::cdata) {
+    TextIter iter(*text);
+    TextItem::Type type;
+    const Char *p;
+    size_t length;
+    const Location *loc;
+    while (iter.next(type, p, length, loc)) {
+      const StringC *chars = 0;
+      if (type == TextItem::sdata && options_.sdataAsChars && !options_.sdataAsPi
+          && sdataChars_)
+        chars = sdataChars_->characters(p, length);
+      if (chars)
+        value += *chars;
+      else if (type == TextItem::data || type == TextItem::cdata || type == TextItem::sdata)
+        value.append(p, length);
+    }
+  }
+  else if (string) {
+    for (size_t start = 0; start < string->size();) {
+      size_t end = start;
+      while (end < string->size() && (*string)[end] != ' ')
+        end++;
+      StringC token(string->data() + start, end - start);
+      if (value.size() > 0)
+        value += Char(' ');
+      value += def.isEntity() ? token
+               : def.isNotation() || def.getTokens() ? names_.tokenName(token)
+               : names_.generalName(token);
+      start = end + 1;
+    }
+  }
+  content_.os() << " \"";
+  writeLiteral(value);
+  content_.os() << "\"";
+}
+
+// Text in a literal of the DTD: what would end it, start a reference or
+// a parameter entity, or change in the literal, as character references.
+void DtdConverter::writeLiteral(const StringC &text)
+{
+  OutputCharStream &os = content_.os();
+  for (size_t i = 0; i < text.size(); i++) {
+    Char c = text[i];
+    if (c == '&' || c == '<' || c == '"' || c == '%' || c == 9 || c == 10 || c == 13)
+      escape(os, c);
+    else
+      os.put(c);
+  }
+}
+
+void DtdConverter::writeInternalEntities(const Dtd &dtd, Selection selection,
+                                         const std::function<void()> &beforeFirst)
+{
+  Dtd::ConstEntityIter iter(dtd.generalEntityIter());
+  std::vector<ConstPtr<Entity> > entities;
+  for (ConstPtr<Entity> entity = iter.next(); !entity.isNull(); entity = iter.next())
+    if (entity->asInternalEntity() && !InternalEntities::isPredefinedName(entity->name())
+        && selects(selection, entity->defLocation()))
+      entities.push_back(entity);
+  std::sort(entities.begin(), entities.end(),
+            [](const ConstPtr<Entity> &a, const ConstPtr<Entity> &b) {
+              return nameBefore(a->name(), b->name());
+            });
+  for (const ConstPtr<Entity> &entity : entities) {
+    const StringC &text = entity->asInternalEntity()->string();
+    const StringC *chars = 0;
+    bool declarable = entity->dataType() == EntityDecl::cdata;
+    if (entity->dataType() == EntityDecl::sdata && options_.sdataAsChars && !options_.sdataAsPi
+        && sdataChars_)
+      declarable = (chars = sdataChars_->characters(text.data(), text.size())) != 0;
+    // Markup in SGML is not markup in XML: only plain text.
+    if (entity->dataType() == EntityDecl::sgmlText)
+      declarable = std::find(text.data(), text.data() + text.size(), Char('<'))
+                     == text.data() + text.size()
+                   && std::find(text.data(), text.data() + text.size(), Char('&'))
+                        == text.data() + text.size();
+    if (!declarable)
+      continue;
+    beforeFirst();
+    OutputCharStream &os = content_.os();
+    os << "<!ENTITY " << entity->name() << " \"";
+    if (chars)
+      outputCharacterReferences(os, *chars);
+    else
+      writeLiteral(text);
+    os << "\">";
+    os.put(RE);
+  }
+}
+
+void DtdConverter::warnUndeclarable(const Dtd &dtd)
+{
+  Dtd::ConstEntityIter iter(dtd.generalEntityIter());
+  for (ConstPtr<Entity> entity = iter.next(); !entity.isNull(); entity = iter.next())
+    if (entity->asSubdocEntity()) {
+      mgr_.setNextLocation(entity->defLocation());
+      mgr_.message(XmlOutputMessages::subdocEntityDeclared, StringMessageArg(entity->name()));
+    }
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif
