@@ -93,6 +93,46 @@ MODES = [
 ]
 
 
+# The DTD converted too: every document of a valid SGML document validates
+# as XML, by its internal subset or against the DTD in a file of its own,
+# with nothing on xmllint's standard error (where it reports a content
+# model that is not deterministic).
+ELEMENTS = ["-x", "elements", "-x", "attlist", "-x", "notation", "-x", "ndata"]
+LOWER = ["-x", "lower", "-x", "empty"]
+VALIDATING = [
+    ("valid, -x elements", ELEMENTS),
+    ("valid, -x elements -x lower", ELEMENTS + LOWER),
+    ("valid, -t FILE", ["-t", "dtd/doc.dtd", "-o", "xml/doc.xml"]),
+    ("valid, -t FILE -x lower", LOWER + ["-t", "dtd/doc.dtd", "-o", "xml/doc.xml"]),
+]
+
+
+def validates(trexl, document, mode, env):
+    doc, _, errors = document
+    name, args = mode
+    if errors:
+        return True
+    work = tempfile.mkdtemp()
+    try:
+        run = subprocess.run([trexl] + args + [doc], cwd=work, stderr=subprocess.PIPE,
+                             stdout=subprocess.PIPE, env=env)
+        out = os.path.join(work, "xml", "doc.xml")
+        if not os.path.exists(out):
+            with open(os.path.join(work, "doc.xml"), "wb") as f:
+                f.write(run.stdout)
+            out = os.path.join(work, "doc.xml")
+        lint = subprocess.run(["xmllint", "--noout", "--valid", "--nonet", os.path.basename(out)],
+                              cwd=os.path.dirname(out), capture_output=True)
+        if run.returncode != 0 or lint.returncode != 0 or lint.stderr:
+            print("FAIL %s (%s): status %d\n%s%s" % (doc, name, run.returncode, run.stderr.decode(),
+                                                     lint.stderr.decode()[:2000]))
+            return False
+        print("ok   %s (%s)" % (doc, name))
+        return True
+    finally:
+        shutil.rmtree(work)
+
+
 def convert(trexl, args, doc, env, errors):
     """trexl's XML for `doc`, with every preserved entity expanded, or None
     with a reason."""
@@ -143,7 +183,11 @@ def main():
             checked += 1
             if not check(trexl, tree, document, mode, env):
                 failed += 1
-    print("%d of %d conversions read the same" % (checked - failed, checked))
+        for mode in VALIDATING:
+            checked += 1
+            if not validates(trexl, document, mode, env):
+                failed += 1
+    print("%d of %d conversions read the same or validate" % (checked - failed, checked))
     return 1 if failed else 0
 
 

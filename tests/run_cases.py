@@ -19,7 +19,9 @@ Keys (before the first section):
   setup:     a shell command run in the case's directory before trexl
   xml:       dtd (default when the status is 0: well-formed, with the DTD
              and its side files loaded), wellformed (without loading the
-             DTD), or none
+             DTD), valid (valid against its DTD, with nothing at all on
+             xmllint's standard error: it reports a content model that is not
+             deterministic only there), or none
   roundtrip: extra arguments; the output of a second run with them, read
              with its DTD and entities expanded, must equal the first one's
   readback:  the command line of another run (the expanded one); this run's
@@ -245,10 +247,12 @@ def check_case(trexl, case, keep):
             doc = os.path.join(work, ".stdout.xml")
             with open(doc, "wb") as f:
                 f.write(proc.stdout)
-            lint = ["--noout", "--nonet"] + (["--loaddtd"] if xml_mode == "dtd" else []) + [".stdout.xml"]
+            lint = ["--noout", "--nonet"] + {"dtd": ["--loaddtd"], "valid": ["--valid"]}.get(
+                xml_mode, []) + [".stdout.xml"]
             rc, _, err = xmllint(lint, work)
-            if rc != 0:
-                problems.append("standard output is not well-formed XML:\n" + err)
+            if rc != 0 or (xml_mode == "valid" and err):
+                problems.append("standard output is not %s XML:\n%s" % (
+                    "valid" if xml_mode == "valid" else "well-formed", err))
         for kind, path, body in case.sections:
             if kind == "expect-dtd" or (kind == "expect" and status == 0 and ".dtf" in path):
                 wrapper = os.path.join(work, ".dtd-check.xml")

@@ -313,9 +313,97 @@ void DtdConverter::writeElement(const ElementType &type)
   os.put(RE);
 }
 
+// Why XML says less than the SGML declaration of one attribute.
+static const char *attributeLoosened(const ElementType &type, const AttributeDefinition &def,
+                                     bool realDefaults, bool validating)
+{
+  AttributeDefinitionDesc desc;
+  def.getDesc(desc);
+  if (desc.declaredValue == AttributeDefinitionDesc::notation && validating
+      && contentOf(type) == ElementDefinition::empty)
+    return "a NOTATION attribute of an EMPTY element, as an enumeration";
+  if (!realDefaults)
+    return 0;
+  if (desc.defaultValueType == AttributeDefinitionDesc::current)
+    return "#CURRENT as #IMPLIED";
+  if (desc.defaultValueType == AttributeDefinitionDesc::conref)
+    return "#CONREF as #IMPLIED";
+  if (desc.declaredValue == AttributeDefinitionDesc::id
+      && (desc.defaultValueType == AttributeDefinitionDesc::defaulted
+          || desc.defaultValueType == AttributeDefinitionDesc::fixed))
+    return "a default of an ID";
+  return 0;
+}
+
+// The SGML declaration of an attribute list, as the comment before a
+// loosened one quotes it.
+static StringC sgmlAttlist(const ElementType &type, const AttributeDefinitionList &defs)
+{
+  static const char *const values[] = {
+    "CDATA", "NAME", "NUMBER", "NMTOKEN", "NUTOKEN", "ENTITY", "IDREF", "NAMES", "NUMBERS",
+    "NMTOKENS", "NUTOKENS", "ENTITIES", "IDREFS", "ID", "NOTATION", 0
+  };
+  static const char *const defaults[] = { "#REQUIRED", "#CURRENT", "#IMPLIED", "#CONREF", 0,
+                                          "#FIXED" };
+  StringC text;
+  appendAscii(text, "<!ATTLIST ");
+  text += type.name();
+  for (size_t i = 0; i < defs.size(); i++) {
+    AttributeDefinitionDesc desc;
+    defs.def(i)->getDesc(desc);
+    text += Char(' ');
+    text += defs.def(i)->name();
+    if (values[desc.declaredValue]) {
+      text += Char(' ');
+      appendAscii(text, values[desc.declaredValue]);
+    }
+    if (desc.declaredValue >= AttributeDefinitionDesc::notation) {
+      appendAscii(text, " (");
+      for (size_t v = 0; v < desc.allowedValues.size(); v++) {
+        if (v > 0)
+          text += Char('|');
+        text += desc.allowedValues[v];
+      }
+      text += Char(')');
+    }
+    if (defaults[desc.defaultValueType]) {
+      text += Char(' ');
+      appendAscii(text, defaults[desc.defaultValueType]);
+    }
+    const Text *value;
+    const StringC *string;
+    if (!desc.defaultValue.isNull()) {
+      text += Char(' ');
+      if (desc.defaultValue->info(value, string) == AttributeValue::cdata) {
+        text += Char('"');
+        text += value->string();
+        text += Char('"');
+      }
+      else if (string)
+        text += *string;
+    }
+  }
+  text += Char('>');
+  return text;
+}
+
 void DtdConverter::writeAttlist(const ElementType &type, const AttributeDefinitionList &defs,
                                 bool realDefaults)
 {
+  bool validating = realDefaults || options_.elements;
+  StringC why;
+  for (size_t i = 0; i < defs.size(); i++)
+    if (const char *reason = attributeLoosened(type, *defs.def(i), realDefaults, validating)) {
+      appendAscii(why, why.size() == 0 ? "loosened (" : "; ");
+      why += defs.def(i)->name();
+      appendAscii(why, ": ");
+      appendAscii(why, reason);
+    }
+  if (why.size() > 0) {
+    appendAscii(why, "): ");
+    why += sgmlAttlist(type, defs);
+    comment(why);
+  }
   OutputCharStream &os = content_.os();
   os << "<!ATTLIST " << typeName(type);
   for (size_t i = 0; i < defs.size(); i++)
@@ -356,6 +444,11 @@ void DtdConverter::writeAttribute(const ElementType &type, const AttributeDefini
     }
     os << ")";
   }
+  if (validating && desc.defaultValueType == AttributeDefinitionDesc::current) {
+    mgr_.setNextLocation(type.definition()->location());
+    mgr_.message(XmlOutputMessages::currentAttribute, StringMessageArg(def.name()),
+                 StringMessageArg(type.name()));
+  }
   if (!realDefaults) {
     os << " #IMPLIED";
     return;
@@ -363,12 +456,6 @@ void DtdConverter::writeAttribute(const ElementType &type, const AttributeDefini
   switch (desc.defaultValueType) {
   case AttributeDefinitionDesc::required:
     os << " #REQUIRED";
-    break;
-  case AttributeDefinitionDesc::current:
-    mgr_.setNextLocation(type.definition()->location());
-    mgr_.message(XmlOutputMessages::currentAttribute, StringMessageArg(def.name()),
-                 StringMessageArg(type.name()));
-    os << " #IMPLIED";
     break;
   case AttributeDefinitionDesc::defaulted:
   case AttributeDefinitionDesc::fixed:
