@@ -7,7 +7,7 @@ _trexl()
   local keywords="nl-in-tag id notation ndata cdata comment lower pi-escape empty
     attlist report-entities report-input-sources expand-external expand-internal
     internal-decl external-decl sdata-as-pis sdata-as-chars preserve-case overwrite
-    write-outside-outdir"
+    write-outside-outdir elements"
   case $prev in
     -x|--xml-output-option)
       local all k
@@ -17,7 +17,7 @@ _trexl()
     -d|--entity_output_location|-D|--directory)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
-    -l|--dtd_location|-s|--sdata-chars|-o|--output|-c|--catalog|-f|--error-file)
+    -l|--dtd_location|-s|--sdata-chars|-o|--output|-t|--write-dtd|-c|--catalog|-f|--error-file)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
     -m|--max-expansion)
@@ -32,7 +32,7 @@ _trexl()
       return ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-x -d -l -p -s -o -m -I -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
+    COMPREPLY=($(compgen -W "-x -d -l -p -s -o -t -m -I -b -c -D -R -w -E -f -v -h -C -a -A -e -g -n -i" -- "$cur"))
   else
     COMPREPLY=($(compgen -f -- "$cur"))
   fi

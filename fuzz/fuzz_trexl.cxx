@@ -29,6 +29,8 @@ const std::vector<std::vector<const char *>> flagSets = {
     "-x", "notation", "-x", "ndata" },
   { "-x", "no-expand-external", "-x", "report-input-sources", "-x", "no-overwrite",
     "-b", "ISO-8859-1" },
+  { "-x", "elements", "-x", "attlist", "-x", "notation", "-x", "ndata", "-x", "lower",
+    "-t", "dtd/d.dtd", "-I", "windows-1252" },
 };
 
 int removeEntry(const char *path, const struct stat *, int, struct FTW *)

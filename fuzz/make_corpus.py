@@ -12,7 +12,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests"))
 import run_cases  # noqa: E402
 
-FLAG_SETS = 5
+FLAG_SETS = 6
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)

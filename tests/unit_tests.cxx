@@ -339,9 +339,23 @@ TEST(DetectingDecoder, ABytePastTheDecisionThatIsNotUtf8EndsTheRun)
               "0xED 0xA0 0x80\" are not valid \"UTF-8\"");
 }
 
+// A name's number in `names`, which gains it where it is new.
+static unsigned nameId(const std::string &name, std::vector<OpenSP::StringC> &names)
+{
+  OpenSP::StringC s;
+  for (char c : name)
+    s += OpenSP::Char(c);
+  for (size_t i = 0; i < names.size(); i++)
+    if (names[i] == s)
+      return unsigned(i);
+  names.push_back(s);
+  return unsigned(names.size() - 1);
+}
+
 // A model group in SGML's syntax, for the table below: names, #PCDATA,
 // the connectors , | & and the occurrence indicators ? + *.
-static OpenSP::ModelNode parseModel(const std::string &text, size_t &i)
+static OpenSP::ModelNode parseModel(const std::string &text, size_t &i,
+                                    std::vector<OpenSP::StringC> &names)
 {
   using OpenSP::ModelNode;
   ModelNode node;
@@ -349,7 +363,7 @@ static OpenSP::ModelNode parseModel(const std::string &text, size_t &i)
     i++;
     node.kind = ModelNode::seq;
     for (;;) {
-      node.members.push_back(parseModel(text, i));
+      node.members.push_back(parseModel(text, i, names));
       char c = text[i++];
       if (c == ')')
         break;
@@ -362,8 +376,7 @@ static OpenSP::ModelNode parseModel(const std::string &text, size_t &i)
       i++;
     std::string name = text.substr(start, i - start);
     node.kind = name == "#PCDATA" ? ModelNode::pcdata : ModelNode::element;
-    for (char c : name)
-      node.name += OpenSP::Char(c);
+    node.name = nameId(name, names);
   }
   if (i < text.size() && strchr("?+*", text[i]))
     node.occurrence = text[i] == '?' ? ModelNode::opt
@@ -408,22 +421,21 @@ TEST(ContentModel, ConvertsExactlyWhereXmlCanAndLoosensWhereItCannot)
   };
   for (const auto &c : cases) {
     size_t at = 0;
-    OpenSP::ModelNode sgml = parseModel(c.sgml, at);
-    std::vector<OpenSP::StringC> inclusions;
+    std::vector<OpenSP::StringC> names;
+    OpenSP::ModelNode sgml = parseModel(c.sgml, at, names);
+    std::vector<unsigned> inclusions;
     std::string list(c.inclusions);
     for (size_t start = 0; start < list.size();) {
       size_t comma = list.find(',', start);
-      std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
-      inclusions.push_back(OpenSP::StringC());
-      for (char ch : name)
-        inclusions.back() += OpenSP::Char(ch);
+      inclusions.push_back(nameId(list.substr(start, comma == std::string::npos
+                                                       ? comma : comma - start), names));
       start = comma == std::string::npos ? list.size() : comma + 1;
     }
     OpenSP::ContentModel::Result result = OpenSP::ContentModel::convert(sgml, inclusions, c.conref);
-    EXPECT_EQ(ascii(OpenSP::ContentModel::text(result.model, result.mixed)), c.xml) << c.sgml;
+    EXPECT_EQ(ascii(OpenSP::ContentModel::text(result.model, result.mixed, names)), c.xml) << c.sgml;
     EXPECT_EQ(result.loosened.empty(), c.exact) << c.sgml;
     EXPECT_TRUE(OpenSP::ContentModel::deterministic(result.model)) << c.sgml;
-    EXPECT_EQ(ascii(OpenSP::ContentModel::sgmlText(sgml)), c.sgml);
+    EXPECT_EQ(ascii(OpenSP::ContentModel::sgmlText(sgml, names)), c.sgml);
   }
 }
 
@@ -435,8 +447,9 @@ TEST(ContentModel, DeterminismIsXmlsRule)
   };
   for (const auto &c : cases) {
     size_t at = 0;
-    EXPECT_EQ(OpenSP::ContentModel::deterministic(parseModel(c.model, at)), c.deterministic)
-      << c.model;
+    std::vector<OpenSP::StringC> names;
+    EXPECT_EQ(OpenSP::ContentModel::deterministic(parseModel(c.model, at, names)),
+              c.deterministic) << c.model;
   }
 }
 

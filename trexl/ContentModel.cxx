@@ -1,7 +1,7 @@
 #include "ContentModel.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -11,19 +11,26 @@ namespace {
 
 typedef ModelNode::Occurrence Occurrence;
 
-// StringC has no order of its own.
-struct NameLess {
-  bool operator()(const StringC &a, const StringC &b) const
-  {
-    return std::lexicographical_compare(a.data(), a.data() + a.size(), b.data(),
-                                        b.data() + b.size());
-  }
-};
-typedef std::set<StringC, NameLess> NameSet;
-
 // At most this many members of an & group become the choice of their
 // orderings (4! of them at most).
 const size_t maxOrderedMembers = 4;
+
+// A set of names, by number.
+class NameSet {
+public:
+  bool insert(unsigned name)
+  {
+    if (name >= bits_.size())
+      bits_.resize(name + 1, 0);
+    if (bits_[name])
+      return false;
+    bits_[name] = 1;
+    return true;
+  }
+  bool has(unsigned name) const { return name < bits_.size() && bits_[name]; }
+private:
+  std::vector<char> bits_;
+};
 
 Occurrence withOpt(Occurrence occurrence)
 {
@@ -42,7 +49,7 @@ bool repeats(Occurrence occurrence)
   return occurrence == ModelNode::plus || occurrence == ModelNode::rep;
 }
 
-ModelNode leaf(const StringC &name, Occurrence occurrence = ModelNode::once)
+ModelNode leaf(unsigned name, Occurrence occurrence = ModelNode::once)
 {
   ModelNode node(ModelNode::element, occurrence);
   node.name = name;
@@ -60,49 +67,65 @@ bool containsPcdata(const ModelNode &node)
 }
 
 // Any number of the names, in any order.
-ModelNode repeatedChoice(const std::vector<StringC> &names)
+ModelNode repeatedChoice(const std::vector<unsigned> &names)
 {
   if (names.size() == 1)
     return leaf(names[0], ModelNode::rep);
   ModelNode node(ModelNode::choice, ModelNode::rep);
-  for (const StringC &name : names)
+  node.members.reserve(names.size());
+  for (unsigned name : names)
     node.members.push_back(leaf(name));
   return node;
 }
 
 // Appends `node` to the sequence `seq`, its members where it is a
 // sequence of its own that occurs once.
-void appendTo(ModelNode &seq, const ModelNode &node)
+void appendTo(ModelNode &seq, ModelNode &&node)
 {
   if (node.kind == ModelNode::seq && node.occurrence == ModelNode::once)
-    seq.members.insert(seq.members.end(), node.members.begin(), node.members.end());
+    for (ModelNode &member : node.members)
+      seq.members.push_back(std::move(member));
   else
-    seq.members.push_back(node);
+    seq.members.push_back(std::move(node));
 }
 
-void addNames(std::vector<StringC> &into, const std::vector<StringC> &names)
+void addNames(std::vector<unsigned> &into, const std::vector<unsigned> &names)
 {
-  for (const StringC &name : names)
-    if (std::find(into.begin(), into.end(), name) == into.end())
+  NameSet seen;
+  for (unsigned name : into)
+    seen.insert(name);
+  for (unsigned name : names)
+    if (seen.insert(name))
       into.push_back(name);
 }
 
-bool namesAny(const ModelNode &node, const std::vector<StringC> &names)
+bool namesAny(const ModelNode &node, const NameSet &names)
 {
-  std::vector<StringC> own;
-  ContentModel::names(node, own);
-  for (const StringC &name : own)
-    if (std::find(names.begin(), names.end(), name) != names.end())
+  if (node.kind == ModelNode::element)
+    return names.has(node.name);
+  for (const ModelNode &member : node.members)
+    if (namesAny(member, names))
       return true;
   return false;
 }
 
+void collectNames(const ModelNode &node, NameSet &seen, std::vector<unsigned> &into)
+{
+  if (node.kind == ModelNode::element) {
+    if (seen.insert(node.name))
+      into.push_back(node.name);
+    return;
+  }
+  for (const ModelNode &member : node.members)
+    collectNames(member, seen, into);
+}
+
 // The names that can begin what `node` matches.
-void firstNames(const ModelNode &node, NameSet &into)
+void firstNames(const ModelNode &node, std::vector<unsigned> &into)
 {
   switch (node.kind) {
   case ModelNode::element:
-    into.insert(node.name);
+    into.push_back(node.name);
     break;
   case ModelNode::pcdata:
     break;
@@ -145,7 +168,7 @@ ModelNode orderings(const std::vector<ModelNode> &members)
     ModelNode ordering(ModelNode::seq);
     ordering.members.push_back(present(members[i]));
     ordering.members.push_back(orderings(rest));
-    choice.members.push_back(ordering);
+    choice.members.push_back(std::move(ordering));
     allNullable = allNullable && ContentModel::nullable(members[i]);
   }
   if (allNullable)
@@ -153,106 +176,105 @@ ModelNode orderings(const std::vector<ModelNode> &members)
   return choice;
 }
 
-// The same model with sequences inside sequences spliced in and groups of
-// one member that add nothing unwrapped, so that the rules below see the
-// tokens: (a,(b,c?)) is (a,b,c?).
+// The same model with sequences inside sequences (and choices inside
+// choices) spliced in and groups of one member that add nothing
+// unwrapped, so that the rules below see the tokens: (a,(b,c?)) is
+// (a,b,c?).
 ModelNode flatten(const ModelNode &node)
 {
   if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)
     return node;
   ModelNode out(node.kind, node.occurrence);
+  out.members.reserve(node.members.size());
   for (const ModelNode &member : node.members) {
     ModelNode flat = flatten(member);
-    if (node.kind == ModelNode::seq && flat.kind == ModelNode::seq
-        && flat.occurrence == ModelNode::once)
-      out.members.insert(out.members.end(), flat.members.begin(), flat.members.end());
-    else if (node.kind == ModelNode::choice && flat.kind == ModelNode::choice
-             && flat.occurrence == ModelNode::once)
-      out.members.insert(out.members.end(), flat.members.begin(), flat.members.end());
+    if ((node.kind == ModelNode::seq || node.kind == ModelNode::choice)
+        && flat.kind == node.kind && flat.occurrence == ModelNode::once)
+      for (ModelNode &inner : flat.members)
+        out.members.push_back(std::move(inner));
     else
-      out.members.push_back(flat);
+      out.members.push_back(std::move(flat));
   }
   if (out.members.size() == 1 && out.kind != ModelNode::all) {
-    ModelNode &only = out.members[0];
+    ModelNode only = std::move(out.members[0]);
     if (out.occurrence == ModelNode::once)
       return only;
     if (only.occurrence == ModelNode::once) {
       only.occurrence = out.occurrence;
       return only;
     }
+    out.members[0] = std::move(only);
   }
   return out;
 }
 
-ModelNode expandAll(const ModelNode &node, std::vector<std::string> &loosened)
+ModelNode expandAll(ModelNode &&node, std::vector<std::string> &loosened)
 {
-  ModelNode out(node);
-  for (ModelNode &member : out.members)
-    member = expandAll(member, loosened);
+  for (ModelNode &member : node.members)
+    member = expandAll(std::move(member), loosened);
   if (node.kind != ModelNode::all)
-    return out;
-  if (out.members.size() == 1) {
-    out.kind = ModelNode::seq;
-    return out;
+    return std::move(node);
+  if (node.members.size() == 1) {
+    node.kind = ModelNode::seq;
+    return std::move(node);
   }
-  bool ordered = out.members.size() <= maxOrderedMembers;
+  bool ordered = node.members.size() <= maxOrderedMembers;
   NameSet seen;
-  for (const ModelNode &member : out.members) {
-    NameSet first;
+  for (const ModelNode &member : node.members) {
+    std::vector<unsigned> first;
     firstNames(member, first);
-    for (const StringC &name : first)
-      ordered = ordered && seen.insert(name).second;
+    for (unsigned name : first)
+      ordered = ordered && seen.insert(name);
     ordered = ordered && !ContentModel::nullable(present(member));
   }
   if (ordered) {
-    ModelNode result = orderings(out.members);
+    ModelNode result = orderings(node.members);
     result.occurrence = result.occurrence == ModelNode::opt ? withOpt(node.occurrence)
                                                             : node.occurrence;
     return result;
   }
-  loosened.push_back(out.members.size() > maxOrderedMembers
-                       ? "an & group of " + std::to_string(out.members.size()) + " members"
+  loosened.push_back(node.members.size() > maxOrderedMembers
+                       ? "an & group of " + std::to_string(node.members.size()) + " members"
                        : "an & group whose members begin alike or can be empty");
-  std::vector<StringC> names;
-  ContentModel::names(out, names);
+  std::vector<unsigned> names;
+  ContentModel::names(node, names);
   return repeatedChoice(names);
 }
 
-ModelNode inclusionsStar(const std::vector<StringC> &inclusions)
-{
-  return repeatedChoice(inclusions);
-}
-
 // Each element token `a` becomes (a,(I)*).
-ModelNode followEach(const ModelNode &node, const std::vector<StringC> &inclusions)
+ModelNode followEach(const ModelNode &node, const std::vector<unsigned> &inclusions)
 {
   if (node.kind == ModelNode::element) {
     ModelNode pair(ModelNode::seq, node.occurrence);
     pair.members.push_back(leaf(node.name));
-    pair.members.push_back(inclusionsStar(inclusions));
+    pair.members.push_back(repeatedChoice(inclusions));
     return pair;
   }
-  ModelNode out(node);
-  for (ModelNode &member : out.members)
-    member = followEach(member, inclusions);
+  ModelNode out(node.kind, node.occurrence);
+  out.members.reserve(node.members.size());
+  for (const ModelNode &member : node.members)
+    out.members.push_back(followEach(member, inclusions));
   return out;
 }
 
-ModelNode applyInclusions(const ModelNode &model, const std::vector<StringC> &inclusions,
+ModelNode applyInclusions(const ModelNode &model, const std::vector<unsigned> &inclusions,
                           std::vector<std::string> &loosened)
 {
+  NameSet included;
+  for (unsigned name : inclusions)
+    included.insert(name);
   ModelNode out(ModelNode::seq);
-  if (!namesAny(model, inclusions)) {
-    out.members.push_back(inclusionsStar(inclusions));
+  if (!namesAny(model, included)) {
+    out.members.push_back(repeatedChoice(inclusions));
     appendTo(out, followEach(model, inclusions));
     return out;
   }
   loosened.push_back("inclusions that its own model names");
-  std::vector<StringC> tail;
+  std::vector<unsigned> tail;
   if (model.kind == ModelNode::seq && model.occurrence == ModelNode::once) {
     const std::vector<ModelNode> &members = model.members;
     size_t first = 0;
-    while (first < members.size() && !namesAny(members[first], inclusions))
+    while (first < members.size() && !namesAny(members[first], included))
       first++;
     // The last required token before it keeps the model's order; from
     // there on, any of the names.
@@ -260,12 +282,12 @@ ModelNode applyInclusions(const ModelNode &model, const std::vector<StringC> &in
     while (required >= 0 && ContentModel::nullable(members[required]))
       required--;
     if (required >= 0)
-      out.members.push_back(inclusionsStar(inclusions));
+      out.members.push_back(repeatedChoice(inclusions));
     for (long i = 0; i < required; i++)
       appendTo(out, followEach(members[i], inclusions));
     if (required >= 0)
       appendTo(out, members[required].kind == ModelNode::element
-                      ? members[required] : followEach(members[required], inclusions));
+                      ? ModelNode(members[required]) : followEach(members[required], inclusions));
     for (size_t i = size_t(required + 1); i < members.size(); i++)
       ContentModel::names(members[i], tail);
   }
@@ -273,75 +295,139 @@ ModelNode applyInclusions(const ModelNode &model, const std::vector<StringC> &in
     ContentModel::names(model, tail);
   addNames(tail, inclusions);
   appendTo(out, repeatedChoice(tail));
-  return out.members.size() == 1 ? out.members[0] : out;
+  return out.members.size() == 1 ? std::move(out.members[0]) : out;
 }
 
-// Glushkov's construction: positions are the element tokens.
-struct Positions {
-  std::vector<StringC> names;
-  std::vector<std::set<size_t> > follow;
-};
-
-struct Analysis {
-  bool nullable;
-  std::set<size_t> first, last;
-};
-
-Analysis analyze(const ModelNode &node, Positions &positions)
-{
-  Analysis result;
-  switch (node.kind) {
-  case ModelNode::element:
-  case ModelNode::pcdata: {
-    size_t position = positions.names.size();
-    positions.names.push_back(node.kind == ModelNode::element ? node.name : StringC());
-    positions.follow.push_back(std::set<size_t>());
-    result.nullable = false;
-    result.first.insert(position);
-    result.last.insert(position);
-    break;
+// Glushkov's construction: positions are the element tokens; the model is
+// deterministic when no first or follow set holds two positions of one
+// name. Every set is a bitset over the positions (first and last sets in a
+// pool by depth in the tree, so nothing is allocated per node), and only
+// names that stand at more than one position can make two of them meet.
+class Glushkov {
+public:
+  explicit Glushkov(const ModelNode &model) : positions_(0)
+  {
+    size_t depth = measure(model, 1);
+    words_ = (positions_ + 63) / 64;
+    follow_.assign((positions_ + 1) * words_, 0);
+    pool_.assign(depth * 2 * words_, 0);
+    nullable_.assign(depth, false);
+    names_.reserve(positions_);
+    analyze(model, 0);
+    // The first set, as the follow set of a position before the first.
+    std::copy(first(0), first(0) + words_, &follow_[positions_ * words_]);
   }
-  case ModelNode::seq:
-    result.nullable = true;
-    for (const ModelNode &member : node.members) {
-      Analysis next = analyze(member, positions);
-      for (size_t p : result.last)
-        positions.follow[p].insert(next.first.begin(), next.first.end());
-      if (result.nullable)
-        result.first.insert(next.first.begin(), next.first.end());
-      if (next.nullable)
-        result.last.insert(next.last.begin(), next.last.end());
-      else
-        result.last = next.last;
-      result.nullable = result.nullable && next.nullable;
+  bool deterministic() const
+  {
+    // The positions of each name that stands at more than one; a name's
+    // slot is its one position, or past them the number of its set.
+    std::vector<std::vector<uint64_t> > shared;
+    std::vector<size_t> byName;
+    for (size_t p = 0; p < names_.size(); p++) {
+      unsigned name = names_[p];
+      if (name >= byName.size())
+        byName.resize(name + 1, size_t(-1));
+      size_t &slot = byName[name];
+      if (slot == size_t(-1)) {
+        slot = p;
+        continue;
+      }
+      if (slot < names_.size()) {
+        shared.push_back(std::vector<uint64_t>(words_, 0));
+        shared.back()[slot / 64] |= uint64_t(1) << (slot % 64);
+        slot = names_.size() + shared.size() - 1;
+      }
+      shared[slot - names_.size()][p / 64] |= uint64_t(1) << (p % 64);
     }
-    break;
-  default:
-    result.nullable = node.members.empty();
-    for (const ModelNode &member : node.members) {
-      Analysis next = analyze(member, positions);
-      result.first.insert(next.first.begin(), next.first.end());
-      result.last.insert(next.last.begin(), next.last.end());
-      result.nullable = result.nullable || next.nullable;
+    for (size_t set = 0; set <= positions_; set++) {
+      const uint64_t *bits = &follow_[set * words_];
+      for (const std::vector<uint64_t> &positions : shared) {
+        int meeting = 0;
+        for (size_t w = 0; w < words_ && meeting < 2; w++)
+          meeting += __builtin_popcountll(bits[w] & positions[w]);
+        if (meeting >= 2)
+          return false;
+      }
     }
-    break;
+    return true;
   }
-  if (repeats(node.occurrence))
-    for (size_t p : result.last)
-      positions.follow[p].insert(result.first.begin(), result.first.end());
-  if (node.occurrence == ModelNode::opt || node.occurrence == ModelNode::rep)
-    result.nullable = true;
-  return result;
-}
-
-bool distinctNames(const std::set<size_t> &set, const Positions &positions)
-{
-  NameSet seen;
-  for (size_t p : set)
-    if (!seen.insert(positions.names[p]).second)
-      return false;
-  return true;
-}
+private:
+  size_t measure(const ModelNode &node, size_t depth)
+  {
+    if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)
+      positions_++;
+    size_t deepest = depth;
+    for (const ModelNode &member : node.members)
+      deepest = std::max(deepest, measure(member, depth + 1));
+    return deepest;
+  }
+  uint64_t *first(size_t depth) { return &pool_[depth * 2 * words_]; }
+  uint64_t *last(size_t depth) { return &pool_[(depth * 2 + 1) * words_]; }
+  void clear(uint64_t *set) { std::fill(set, set + words_, 0); }
+  void unite(uint64_t *to, const uint64_t *from)
+  {
+    for (size_t w = 0; w < words_; w++)
+      to[w] |= from[w];
+  }
+  // Every position of `last` is followed by every one of `first`.
+  void follows(const uint64_t *last, const uint64_t *first)
+  {
+    for (size_t w = 0; w < words_; w++)
+      for (uint64_t bits = last[w]; bits; bits &= bits - 1)
+        unite(&follow_[(w * 64 + __builtin_ctzll(bits)) * words_], first);
+  }
+  void analyze(const ModelNode &node, size_t depth)
+  {
+    uint64_t *f = first(depth), *l = last(depth);
+    clear(f);
+    clear(l);
+    switch (node.kind) {
+    case ModelNode::element:
+    case ModelNode::pcdata: {
+      size_t p = names_.size();
+      // #PCDATA has a name no element has.
+      names_.push_back(node.kind == ModelNode::element ? node.name + 1 : 0);
+      f[p / 64] |= uint64_t(1) << (p % 64);
+      l[p / 64] |= uint64_t(1) << (p % 64);
+      nullable_[depth] = false;
+      break;
+    }
+    case ModelNode::seq:
+      nullable_[depth] = true;
+      for (const ModelNode &member : node.members) {
+        analyze(member, depth + 1);
+        follows(l, first(depth + 1));
+        if (nullable_[depth])
+          unite(f, first(depth + 1));
+        if (!nullable_[depth + 1])
+          clear(l);
+        unite(l, last(depth + 1));
+        nullable_[depth] = nullable_[depth] && nullable_[depth + 1];
+      }
+      break;
+    default:
+      nullable_[depth] = node.members.empty();
+      for (const ModelNode &member : node.members) {
+        analyze(member, depth + 1);
+        unite(f, first(depth + 1));
+        unite(l, last(depth + 1));
+        nullable_[depth] = nullable_[depth] || nullable_[depth + 1];
+      }
+      break;
+    }
+    if (repeats(node.occurrence))
+      follows(l, f);
+    if (node.occurrence == ModelNode::opt || node.occurrence == ModelNode::rep)
+      nullable_[depth] = true;
+  }
+  size_t positions_;
+  size_t words_;
+  std::vector<unsigned> names_;
+  // By position, and the first set last, each `words_` words.
+  std::vector<uint64_t> follow_;
+  std::vector<uint64_t> pool_;
+  std::vector<bool> nullable_;
+};
 
 void appendOccurrence(StringC &text, Occurrence occurrence)
 {
@@ -356,10 +442,11 @@ void appendAscii(StringC &text, const char *ascii)
     text += Char((unsigned char)*ascii);
 }
 
-void appendNode(StringC &text, const ModelNode &node, bool sgml)
+void appendNode(StringC &text, const ModelNode &node, bool sgml,
+                const std::vector<StringC> &names)
 {
   if (node.kind == ModelNode::element)
-    text += node.name;
+    text += names[node.name];
   else if (node.kind == ModelNode::pcdata)
     appendAscii(text, "#PCDATA");
   else {
@@ -370,7 +457,7 @@ void appendNode(StringC &text, const ModelNode &node, bool sgml)
     for (size_t i = 0; i < node.members.size(); i++) {
       if (i > 0)
         text += Char(connector);
-      appendNode(text, node.members[i], sgml);
+      appendNode(text, node.members[i], sgml, names);
     }
     text += Char(')');
   }
@@ -383,7 +470,7 @@ bool anyOrder(const ModelNode &node)
 {
   if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)
     return true;
-  if (node.kind != ModelNode::choice && !(node.members.size() == 1))
+  if (node.kind != ModelNode::choice && node.members.size() != 1)
     return false;
   for (const ModelNode &member : node.members)
     if (!anyOrder(member))
@@ -424,44 +511,35 @@ bool ContentModel::nullable(const ModelNode &node)
   }
 }
 
-void ContentModel::names(const ModelNode &node, std::vector<StringC> &into)
+void ContentModel::names(const ModelNode &node, std::vector<unsigned> &into)
 {
-  if (node.kind == ModelNode::element) {
-    if (std::find(into.begin(), into.end(), node.name) == into.end())
-      into.push_back(node.name);
-    return;
-  }
-  for (const ModelNode &member : node.members)
-    names(member, into);
+  NameSet seen;
+  for (unsigned name : into)
+    seen.insert(name);
+  collectNames(node, seen, into);
 }
 
 bool ContentModel::deterministic(const ModelNode &model)
 {
-  Positions positions;
-  Analysis analysis = analyze(model, positions);
-  if (!distinctNames(analysis.first, positions))
-    return false;
-  for (const std::set<size_t> &follow : positions.follow)
-    if (!distinctNames(follow, positions))
-      return false;
-  return true;
+  return Glushkov(model).deterministic();
 }
 
 ContentModel::Result ContentModel::convert(const ModelNode &sgml,
-                                           const std::vector<StringC> &inclusions,
+                                           const std::vector<unsigned> &inclusions,
                                            bool acceptsEmpty)
 {
   Result result;
   if (containsPcdata(sgml)) {
     if (!mixedShape(sgml))
       result.loosened.push_back("text and elements in an order that XML cannot say");
-    std::vector<StringC> all;
+    std::vector<unsigned> all;
     names(sgml, all);
     addNames(all, inclusions);
     result.model = ModelNode(all.empty() ? ModelNode::seq : ModelNode::choice,
                              all.empty() ? ModelNode::once : ModelNode::rep);
+    result.model.members.reserve(all.size() + 1);
     result.model.members.push_back(ModelNode(ModelNode::pcdata));
-    for (const StringC &name : all)
+    for (unsigned name : all)
       result.model.members.push_back(leaf(name));
     result.mixed = true;
     return result;
@@ -471,43 +549,43 @@ ContentModel::Result ContentModel::convert(const ModelNode &sgml,
     model = applyInclusions(model, inclusions, result.loosened);
   if (model.kind == ModelNode::element) {
     ModelNode group(ModelNode::seq);
-    group.members.push_back(model);
-    model = group;
+    group.members.push_back(std::move(model));
+    model = std::move(group);
   }
   if (acceptsEmpty && !nullable(model)) {
     model.occurrence = withOpt(model.occurrence);
     result.loosened.push_back("a #CONREF attribute, so empty content too");
   }
   if (!deterministic(model)) {
-    std::vector<StringC> all;
+    std::vector<unsigned> all;
     names(model, all);
     model = repeatedChoice(all);
     result.loosened.push_back("not deterministic as XML requires");
   }
-  result.model = model;
+  result.model = std::move(model);
   return result;
 }
 
-StringC ContentModel::text(const ModelNode &model, bool mixed)
+StringC ContentModel::text(const ModelNode &model, bool mixed, const std::vector<StringC> &names)
 {
   StringC text;
   if (mixed && model.members.size() > 1) {
     appendAscii(text, "(#PCDATA");
     for (size_t i = 1; i < model.members.size(); i++) {
       text += Char('|');
-      text += model.members[i].name;
+      text += names[model.members[i].name];
     }
     appendAscii(text, ")*");
     return text;
   }
-  appendNode(text, model, false);
+  appendNode(text, model, false, names);
   return text;
 }
 
-StringC ContentModel::sgmlText(const ModelNode &model)
+StringC ContentModel::sgmlText(const ModelNode &model, const std::vector<StringC> &names)
 {
   StringC text;
-  appendNode(text, model, true);
+  appendNode(text, model, true, names);
   return text;
 }
 

@@ -17,14 +17,15 @@
 namespace SP_NAMESPACE {
 #endif
 
+// Element names are numbers here (the element types' indexes), which a
+// table of names turns into text.
 struct ModelNode {
   enum Kind { element, pcdata, seq, choice, all };
   enum Occurrence { once, opt, plus, rep };
-  ModelNode(Kind k = seq, Occurrence o = once) : kind(k), occurrence(o) { }
+  ModelNode(Kind k = seq, Occurrence o = once) : kind(k), occurrence(o), name(0) { }
   Kind kind;
   Occurrence occurrence;
-  // An element's name, as written.
-  StringC name;
+  unsigned name;
   std::vector<ModelNode> members;
 };
 
@@ -40,19 +41,19 @@ public:
   // Converts `sgml` (element names already as the XML names them), with
   // `inclusions` the names that inclusions may bring into the element,
   // and `acceptsEmpty` for an element that may also be empty (#CONREF).
-  static Result convert(const ModelNode &sgml, const std::vector<StringC> &inclusions,
+  static Result convert(const ModelNode &sgml, const std::vector<unsigned> &inclusions,
                         bool acceptsEmpty);
   // Whether `model` is deterministic by XML 1.0's rule: no two positions
   // of one name in a first set or in the follow set of a position.
   static bool deterministic(const ModelNode &model);
-  // The model in XML's syntax, as a content specification.
-  static StringC text(const ModelNode &model, bool mixed);
+  // The model in XML's syntax, as a content specification, with `names`.
+  static StringC text(const ModelNode &model, bool mixed, const std::vector<StringC> &names);
   // The model in SGML's syntax (for the comment before a loosened one).
-  static StringC sgmlText(const ModelNode &model);
+  static StringC sgmlText(const ModelNode &model, const std::vector<StringC> &names);
 
   static bool nullable(const ModelNode &node);
   // Every element name in `node`, each once, in order of appearance.
-  static void names(const ModelNode &node, std::vector<StringC> &into);
+  static void names(const ModelNode &node, std::vector<unsigned> &into);
 };
 
 #ifdef SP_NAMESPACE

@@ -3,6 +3,7 @@
 #include "ContentWriter.h"
 #include "NameCase.h"
 #include "OutputFiles.h"
+#include "OutputStreams.h"
 #include "Paths.h"
 #include "SystemIdUrls.h"
 #include "XmlOutputCommon.h"
@@ -33,10 +34,11 @@ DoctypeWriter::DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSet
 
 void DoctypeWriter::writeDoctype(const Dtd &dtd)
 {
-  if (options_.elements || dtdFile_) {
-    converter_.prepare(dtd);
+  bool models = options_.elements || dtdFile_;
+  if (models || options_.attlist || options_.id)
+    converter_.prepare(dtd, models);
+  if (models)
     converter_.warnUndeclarable(dtd);
-  }
   if (dtdFile_) {
     writeWithDtdFile(dtd);
     return;
@@ -88,10 +90,13 @@ void DoctypeWriter::writeWithDtdFile(const Dtd &dtd)
   os.put(RE);
 }
 
-StringC DoctypeWriter::convertedDtd(const Dtd &dtd)
+// Written straight in the output encoding: its bytes are compared with
+// those of a file that may hold it already.
+std::string DoctypeWriter::convertedDtd(const Dtd &dtd)
 {
-  StrOutputCharStream text;
-  content_.pushOutput(&text);
+  MemoryOutputByteStream bytes;
+  OutputCharStream *stream = files_.makeStream(&bytes);
+  content_.pushOutput(stream);
   StringC textDecl(files_.textDeclaration());
   if (textDecl.size() == 0)
     content_.os() << "<?xml encoding=\"UTF-8\"?>";
@@ -102,10 +107,9 @@ StringC DoctypeWriter::convertedDtd(const Dtd &dtd)
   content_.os().put(RE);
   Boolean started = 1;
   outputDtdDeclarations(started, dtd, DtdConverter::externalSubset);
-  content_.popOutput();
-  StringC result;
-  text.extractString(result);
-  return result;
+  delete content_.popOutput();
+  bytes.flush();
+  return bytes.bytes();
 }
 
 // Everything a DTD to validate against declares, from the files that
@@ -120,26 +124,32 @@ void DoctypeWriter::outputDtdDeclarations(Boolean &started, const Dtd &dtd, Sele
 
 // In the library's order, or, for a DTD of its own (every document of a
 // collection converts to the same), in the order of the declarations.
-template<class Iter, class Decl>
-static std::vector<Decl> declarations(Iter iter, bool ordered)
+template<class Iter, class Decl, class Filter>
+static std::vector<Decl> declarations(Iter iter, bool ordered, Filter wanted)
 {
-  std::vector<Decl> all;
+  std::vector<std::pair<std::vector<Index>, Decl> > keyed;
   for (Decl decl = iter.next(); !decl.isNull(); decl = iter.next())
-    all.push_back(decl);
+    if (wanted(*decl))
+      keyed.push_back(std::make_pair(ordered ? DtdConverter::textOrder(decl->defLocation())
+                                           : std::vector<Index>(), decl));
   if (ordered)
-    std::stable_sort(all.begin(), all.end(), [](const Decl &a, const Decl &b) {
-      return DtdConverter::declaredBefore(a->defLocation(), b->defLocation());
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<std::vector<Index>, Decl> &a,
+                        const std::pair<std::vector<Index>, Decl> &b) { return a.first < b.first; });
+  std::vector<Decl> all;
+  for (auto &entry : keyed)
+    all.push_back(entry.second);
   return all;
 }
 
 void DoctypeWriter::outputNotations(Boolean &doctypeStarted, const Dtd &dtd,
                                     Selection selection)
 {
+  auto selected = [selection](const EntityDecl &decl) {
+    return DtdConverter::selects(selection, decl.defLocation());
+  };
   for (const ConstPtr<Notation> &notation : declarations<Dtd::ConstNotationIter,
-         ConstPtr<Notation> >(dtd.notationIter(), dtdFile_ != 0)) {
-    if (!DtdConverter::selects(selection, notation->defLocation()))
-      continue;
+         ConstPtr<Notation> >(dtd.notationIter(), dtdFile_ != 0, selected)) {
     maybeStartDoctype(doctypeStarted, dtd);
     content_.os() << "<!NOTATION " << names_.notationName(notation->name());
     outputExternalId(*notation);
@@ -156,11 +166,13 @@ void DoctypeWriter::outputNotations(Boolean &doctypeStarted, const Dtd &dtd,
 void DoctypeWriter::outputDataEntities(Boolean &doctypeStarted, const Dtd &dtd,
                                        Selection selection)
 {
+  auto selected = [selection](const Entity &entity) {
+    return entity.asExternalDataEntity()
+           && DtdConverter::selects(selection, entity.defLocation());
+  };
   for (const ConstPtr<Entity> &entity : declarations<Dtd::ConstEntityIter, ConstPtr<Entity> >(
-         dtd.generalEntityIter(), dtdFile_ != 0)) {
+         dtd.generalEntityIter(), dtdFile_ != 0, selected)) {
     const ExternalDataEntity *dataEntity = entity->asExternalDataEntity();
-    if (!dataEntity || !DtdConverter::selects(selection, entity->defLocation()))
-      continue;
     maybeStartDoctype(doctypeStarted, dtd);
     content_.os() << "<!ENTITY " << entity->name();
     outputExternalId(*entity);

@@ -20,6 +20,8 @@
 #include "StringC.h"
 #include "XmlOutputOptions.h"
 
+#include <string>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -55,7 +57,7 @@ private:
   void outputIdAttlist(const ElementType &type, const AttributeDefinitionList &defs);
   void outputDoctypeStart(const Dtd &dtd);
   void writeWithDtdFile(const Dtd &dtd);
-  StringC convertedDtd(const Dtd &dtd);
+  std::string convertedDtd(const Dtd &dtd);
   void outputDtdDeclarations(Boolean &started, const Dtd &dtd, Selection selection);
 
   const XmlOutputOptions &options_;

@@ -98,7 +98,7 @@ bool DtdConverter::selects(Selection selection, const Location &loc)
 
 // The offsets of a location from the document down: the order of the
 // text as the parser read it.
-static std::vector<Index> textOrder(const Location &loc)
+std::vector<Index> DtdConverter::textOrder(const Location &loc)
 {
   std::vector<Index> order;
   for (const Location *l = &loc; !l->origin().isNull(); l = &l->origin()->parent())
@@ -107,32 +107,40 @@ static std::vector<Index> textOrder(const Location &loc)
   return order;
 }
 
-bool DtdConverter::declaredBefore(const Location &a, const Location &b)
-{
-  return textOrder(a) < textOrder(b);
-}
-
 static bool nameBefore(const StringC &a, const StringC &b)
 {
   return std::lexicographical_compare(a.data(), a.data() + a.size(), b.data(),
                                       b.data() + b.size());
 }
 
-void DtdConverter::prepare(const Dtd &dtd)
+void DtdConverter::prepare(const Dtd &dtd, bool models)
 {
-  types_.clear();
-  Dtd::ConstElementTypeIter iter(dtd.elementTypeIter());
-  for (const ElementType *type = iter.next(); type; type = iter.next())
-    if (type->definition() && !type->definition()->undefined())
-      types_.push_back(type);
+  size_t n = dtd.nElementTypeIndex();
+  xmlNames_.assign(n, StringC());
+  sgmlNames_.assign(n, StringC());
   // The order of the declarations, which every document of the DTD shares.
-  std::stable_sort(types_.begin(), types_.end(), [](const ElementType *a, const ElementType *b) {
-    return nameBefore(a->name(), b->name());
-  });
-  std::stable_sort(types_.begin(), types_.end(), [](const ElementType *a, const ElementType *b) {
-    return declaredBefore(a->definition()->location(), b->definition()->location());
-  });
-  computeInclusions(dtd);
+  std::vector<std::pair<std::vector<Index>, const ElementType *> > ordered;
+  Dtd::ConstElementTypeIter iter(dtd.elementTypeIter());
+  for (const ElementType *type = iter.next(); type; type = iter.next()) {
+    if (type->index() >= n)
+      continue;
+    xmlNames_[type->index()] = names_.elementName(type, type->name());
+    sgmlNames_[type->index()] = type->name();
+    if (type->definition() && !type->definition()->undefined())
+      ordered.push_back(std::make_pair(textOrder(type->definition()->location()), type));
+  }
+  std::sort(ordered.begin(), ordered.end(),
+            [](const std::pair<std::vector<Index>, const ElementType *> &a,
+               const std::pair<std::vector<Index>, const ElementType *> &b) {
+              if (a.first != b.first)
+                return a.first < b.first;
+              return nameBefore(a.second->name(), b.second->name());
+            });
+  types_.clear();
+  for (const auto &entry : ordered)
+    types_.push_back(entry.second);
+  if (models)
+    computeInclusions(dtd);
 }
 
 // I(E): the inclusions of E and of every element type that can contain
@@ -141,7 +149,7 @@ void DtdConverter::prepare(const Dtd &dtd)
 void DtdConverter::computeInclusions(const Dtd &dtd)
 {
   size_t n = dtd.nElementTypeIndex();
-  inclusions_.assign(n, std::vector<StringC>());
+  inclusions_.assign(n, std::vector<unsigned>());
   std::vector<std::vector<const ElementType *> > children(n);
   for (const ElementType *type : types_) {
     const ElementDefinition *def = type->definition();
@@ -157,9 +165,9 @@ void DtdConverter::computeInclusions(const Dtd &dtd)
     const ElementDefinition *def = including->definition();
     if (def->nInclusions() == 0)
       continue;
-    std::vector<StringC> names;
+    std::vector<unsigned> names;
     for (size_t i = 0; i < def->nInclusions(); i++)
-      names.push_back(typeName(*def->inclusion(i)));
+      names.push_back(def->inclusion(i)->index());
     std::vector<bool> seen(n, false);
     std::deque<const ElementType *> queue(1, including);
     seen[including->index()] = true;
@@ -168,8 +176,8 @@ void DtdConverter::computeInclusions(const Dtd &dtd)
       queue.pop_front();
       if (type->definition() && !type->definition()->undefined()
           && contentOf(*type) == ElementDefinition::modelGroup) {
-        std::vector<StringC> &set = inclusions_[type->index()];
-        for (const StringC &name : names)
+        std::vector<unsigned> &set = inclusions_[type->index()];
+        for (unsigned name : names)
           if (std::find(set.begin(), set.end(), name) == set.end())
             set.push_back(name);
       }
@@ -184,10 +192,10 @@ void DtdConverter::computeInclusions(const Dtd &dtd)
 
 const StringC &DtdConverter::typeName(const ElementType &type)
 {
-  return names_.elementName(&type, type.name());
+  return xmlNames_[type.index()];
 }
 
-ModelNode DtdConverter::fromToken(const ContentToken &token, bool xmlNames)
+ModelNode DtdConverter::fromToken(const ContentToken &token)
 {
   ModelNode node(ModelNode::seq, occurrenceOf(token));
   if (const ModelGroup *group = token.asModelGroup()) {
@@ -201,8 +209,9 @@ ModelNode DtdConverter::fromToken(const ContentToken &token, bool xmlNames)
     default:
       break;
     }
+    node.members.reserve(group->nMembers());
     for (unsigned i = 0; i < group->nMembers(); i++)
-      node.members.push_back(fromToken(group->member(i), xmlNames));
+      node.members.push_back(fromToken(group->member(i)));
     return node;
   }
   const ElementType *type = token.asLeafContentToken()->elementType();
@@ -213,7 +222,7 @@ ModelNode DtdConverter::fromToken(const ContentToken &token, bool xmlNames)
     return node;
   }
   node.kind = ModelNode::element;
-  node.name = xmlNames ? typeName(*type) : type->name();
+  node.name = unsigned(type->index());
   return node;
 }
 
@@ -231,7 +240,8 @@ StringC DtdConverter::sgmlDeclaration(const ElementType &type)
   text += Char(' ');
   static const char *const keywords[] = { 0, "ANY", "CDATA", "RCDATA", "EMPTY" };
   if (def->declaredContent() == ElementDefinition::modelGroup)
-    text += ContentModel::sgmlText(fromToken(*def->compiledModelGroup()->modelGroup(), false));
+    text += ContentModel::sgmlText(fromToken(*def->compiledModelGroup()->modelGroup()),
+                                   sgmlNames_);
   else
     appendAscii(text, keywords[def->declaredContent()]);
   for (int pass = 0; pass < 2; pass++) {
@@ -284,10 +294,10 @@ void DtdConverter::writeElement(const ElementType &type)
     break;
   case ElementDefinition::modelGroup: {
     ContentModel::Result result
-      = ContentModel::convert(fromToken(*def->compiledModelGroup()->modelGroup(), true),
+      = ContentModel::convert(fromToken(*def->compiledModelGroup()->modelGroup()),
                               inclusions_[type.index()], hasConref(type));
     reasons = result.loosened;
-    content = ContentModel::text(result.model, result.mixed);
+    content = ContentModel::text(result.model, result.mixed, xmlNames_);
     break;
   }
   }

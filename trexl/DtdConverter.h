@@ -42,15 +42,16 @@ public:
 
   DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
                ContentWriter &content, NameCase &names, Messenger &mgr);
-  // Learns the element types of `dtd` and their inclusion sets.
-  void prepare(const Dtd &dtd);
+  // Learns the element types of `dtd` and their names, and, to declare
+  // them (`models`), their inclusion sets.
+  void prepare(const Dtd &dtd, bool models);
   // The defined element types, in the order of their declarations.
   const std::vector<const ElementType *> &elementTypes() const { return types_; }
   // Whether a declaration at `loc` belongs to `selection`.
   static bool selects(Selection selection, const Location &loc);
-  // Whether the declaration at `a` comes before the one at `b` in the
-  // DTD's text (entities read in where they are referenced).
-  static bool declaredBefore(const Location &a, const Location &b);
+  // Where a declaration at `loc` comes in the DTD's text (entities read in
+  // where they are referenced): declarations sort in their order by it.
+  static std::vector<Index> textOrder(const Location &loc);
 
   // An element type's declaration; a loosened one follows a comment with
   // the SGML declaration and why.
@@ -72,7 +73,7 @@ public:
   unsigned loosened() const { return loosened_; }
 
 private:
-  ModelNode fromToken(const ContentToken &token, bool xmlNames);
+  ModelNode fromToken(const ContentToken &token);
   void computeInclusions(const Dtd &dtd);
   StringC sgmlDeclaration(const ElementType &type);
   void writeAttribute(const ElementType &type, const AttributeDefinition &def,
@@ -88,8 +89,11 @@ private:
   NameCase &names_;
   Messenger &mgr_;
   std::vector<const ElementType *> types_;
-  // By element type index: the names inclusions may bring in.
-  std::vector<std::vector<StringC> > inclusions_;
+  // By element type index: the names as XML and SGML write them, and the
+  // element types that inclusions may bring in.
+  std::vector<StringC> xmlNames_;
+  std::vector<StringC> sgmlNames_;
+  std::vector<std::vector<unsigned> > inclusions_;
   unsigned exact_;
   unsigned loosened_;
 };

@@ -171,16 +171,6 @@ StringC OutputFiles::textDeclaration()
   return decl;
 }
 
-std::string OutputFiles::encoded(const StringC &text)
-{
-  MemoryOutputByteStream bytes;
-  OutputCharStream *stream = makeStream(&bytes);
-  *stream << text;
-  delete stream;
-  bytes.flush();
-  return bytes.bytes();
-}
-
 static bool holds(const std::string &path, const std::string &bytes)
 {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -194,9 +184,8 @@ static bool holds(const std::string &path, const std::string &bytes)
   return same;
 }
 
-std::string OutputFiles::writeDtdFile(const std::string &path, const StringC &text)
+std::string OutputFiles::writeDtdFile(const std::string &path, const std::string &bytes)
 {
-  std::string bytes = encoded(text);
   std::string final(path);
   maybeCreateDirectories(trexl::dirName(path));
   // A file of the set is built anew: the old set goes as a whole.

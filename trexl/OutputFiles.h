@@ -86,11 +86,11 @@ public:
   // and that no other run has claimed. Reports and ends the process with
   // exit status 1 when all are taken.
   void uniqueFilename(std::string &filePath);
-  // Writes the converted DTD `text` to `path` unless a file there holds it
-  // already; returns the name it has. A file there that holds another is
+  // Writes the converted DTD, `bytes` in the output encoding, to `path`
+  // unless a file there holds it already; returns the name it has. A file there that holds another is
   // not replaced: that ends the process, or with -x no-overwrite the first
   // numbered name that is free or holds the same is taken.
-  std::string writeDtdFile(const std::string &path, const StringC &text);
+  std::string writeDtdFile(const std::string &path, const std::string &bytes);
   // A path as messages show it.
   StringC pathToStringC(const std::string &path);
 
@@ -105,7 +105,6 @@ private:
   StringC documentName();
   Boolean placeEntityFile(const std::string &dirs);
   [[noreturn]] void cannotOpen(const StringC &name, int error);
-  std::string encoded(const StringC &text);
 
   const XmlOutputOptions &options_;
   CmdLineApp &app_;
