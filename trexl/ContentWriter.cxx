@@ -20,6 +20,7 @@ ContentWriter::ContentWriter(OutputCharStream *document,
   probe_(encoding ? new EncodabilityProbe(encoding) : 0), eventLoc_(0),
   omittedCharReported_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0)
 {
+  growGatherBuffer(0);
   os_->setEscaper(escape);
 }
 
@@ -36,8 +37,7 @@ void ContentWriter::finish()
 
 void ContentWriter::setOutput(OutputCharStream *target)
 {
-  if (pendingText_.size() > 0)
-    flushPendingText();
+  os();
   os_ = target;
   fastOs_ = dynamic_cast<Utf8OutputCharStream *>(target);
   records_ = fastOs_ ? fastOs_->translatesRecords()
@@ -65,13 +65,42 @@ void ContentWriter::unwind()
     delete popOutput();
 }
 
+// Makes room for `n` more characters than a full gathering holds.
+void ContentWriter::growGatherBuffer(size_t n)
+{
+  size_t used = gatherStore_.empty() ? 0 : gatherEnd_ - gatherBuf_;
+  size_t size = pendingTextLimit + quickMax + n + gatherPad;
+  if (size > gatherStore_.size())
+    gatherStore_.resize(size);
+  gatherBuf_ = gatherStore_.data();
+  gatherEnd_ = gatherBuf_ + used;
+  quickLimit_ = gatherBuf_;
+}
+
+void ContentWriter::gather(const DataEvent &event, bool quickNext)
+{
+  size_t n = event.dataLength();
+  if (gatherEnd_ == gatherBuf_)
+    pendingLoc_ = event.location();
+  if (n > quickMax)
+    growGatherBuffer(n);
+  memcpy(gatherEnd_, event.data(), n * sizeof(Char));
+  gatherEnd_ += n;
+  if (gatherEnd_ - gatherBuf_ >= pendingTextLimit)
+    flushPendingText();
+  else
+    quickLimit_ = quickNext ? gatherBuf_ + pendingTextLimit - quickMax : gatherBuf_;
+}
+
 void ContentWriter::flushPendingText()
 {
-  // Swapped out first: writing it goes through os() again.
-  pendingText_.swap(flushingText_);
+  // Emptied first: writing it goes through os() again. Nothing is gathered
+  // while it is written.
+  size_t n = gatherEnd_ - gatherBuf_;
+  gatherEnd_ = gatherBuf_;
+  quickLimit_ = gatherBuf_;
   eventLoc_ = &pendingLoc_;
-  outputData(flushingText_.data(), flushingText_.size(), 0, 0);
-  flushingText_.resize(0);
+  outputData(gatherBuf_, n, 0, 0);
 }
 
 void ContentWriter::outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit)

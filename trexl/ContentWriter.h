@@ -20,6 +20,9 @@
 #include "OutputCharStream.h"
 #include "StringC.h"
 
+#include <cstring>
+#include <vector>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -41,21 +44,34 @@ public:
   // The current output stream, with the gathered text written to it.
   OutputCharStream &os()
   {
-    if (pendingText_.size() > 0)
+    if (gatherEnd_ != gatherBuf_)
       flushPendingText();
     return *os_;
   }
 
-  // Character data of the document, gathered until the next write: the
-  // hot path of the program, one call per word.
-  void gather(const DataEvent &event)
+  // Character data of the document, gathered until the next write. With
+  // `quickNext`, the data events that follow may take gatherQuick().
+  void gather(const DataEvent &event, bool quickNext);
+  // The hot path of the program, one call per word: appends a data event
+  // of 1 to 16 characters to the text being gathered, or returns false
+  // and does nothing. It does no more than that, so it is open only while
+  // nothing else would be done for such an event: a run of text has
+  // begun (gather() opens it), and until the text is written (os()), the
+  // output changes, CDATA mode starts, or another class calls
+  // stopQuickGather(). Every new condition under which a data event needs
+  // more than appending must close it.
+  bool gatherQuick(const DataEvent &event)
   {
-    if (pendingText_.size() == 0)
-      pendingLoc_ = event.location();
-    pendingText_.append(event.data(), event.dataLength());
-    if (pendingText_.size() >= pendingTextLimit)
-      flushPendingText();
+    size_t n = event.dataLength();
+    if (gatherEnd_ >= quickLimit_ || n - 1 >= quickMax)
+      return false;
+    copyShort(gatherEnd_, event.data(), n);
+    gatherEnd_ += n;
+    return true;
   }
+  // Makes the data events that follow take gather(): something must see
+  // them first.
+  void stopQuickGather() { quickLimit_ = gatherBuf_; }
 
   // Writes `n` characters with XML's escaping: `inLit` for a literal
   // delimited by double quotes, `inSuperLit` for one also inside an
@@ -72,7 +88,11 @@ public:
 
   // CDATA mode (an element with CDATA content or a CDATA marked section
   // under -x cdata): data is written into sections, opened lazily.
-  void startCdataMode() { useCdata_ = 1; }
+  void startCdataMode()
+  {
+    useCdata_ = 1;
+    stopQuickGather();
+  }
   Boolean cdataMode() const { return useCdata_; }
   // Writes data into CDATA sections, splitting them around "]]>".
   void outputCdata(const Char *s, size_t n);
@@ -103,9 +123,30 @@ private:
   ContentWriter(const ContentWriter &);   // undefined
   void operator=(const ContentWriter &);  // undefined
 
-  // How much character data is gathered before it is written.
-  enum { pendingTextLimit = 8192 };
+  // How much character data is gathered before it is written; the
+  // longest event that gatherQuick() takes; how many characters past the
+  // gathered text may be read (the encoder reads 16 at a time).
+  enum { pendingTextLimit = 8192, quickMax = 16, gatherPad = 16 };
 
+  // Copies 1 to quickMax characters with overlapping fixed-size moves.
+  static void copyShort(Char *to, const Char *from, size_t n)
+  {
+    if (n >= 8) {
+      memcpy(to, from, 8 * sizeof(Char));
+      memcpy(to + n - 8, from + n - 8, 8 * sizeof(Char));
+    }
+    else if (n >= 4) {
+      memcpy(to, from, 4 * sizeof(Char));
+      memcpy(to + n - 4, from + n - 4, 4 * sizeof(Char));
+    }
+    else if (n >= 2) {
+      memcpy(to, from, 2 * sizeof(Char));
+      memcpy(to + n - 2, from + n - 2, 2 * sizeof(Char));
+    }
+    else
+      *to = *from;
+  }
+  void growGatherBuffer(size_t n);
   void flushPendingText();
   void setOutput(OutputCharStream *target);
   size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
@@ -123,10 +164,16 @@ private:
   IList<OutputCharStream> outputStack_;
   const OutputCharStream *declarations_;
   EncodabilityProbe *probe_;
-  // Content text is gathered here and escaped and written in one pass; the
-  // location is that of the first event gathered.
-  StringC pendingText_;
-  StringC flushingText_;
+  // Content text is gathered in [gatherBuf_, gatherEnd_) and escaped and
+  // written in one pass; the location is that of the first event
+  // gathered. The buffer holds pendingTextLimit + quickMax characters and
+  // gatherPad more (more while a longer event is gathered).
+  std::vector<Char> gatherStore_;
+  Char *gatherBuf_;
+  Char *gatherEnd_;
+  // gatherQuick() appends while gatherEnd_ is below it; closed, it is
+  // gatherBuf_.
+  Char *quickLimit_;
   Location pendingLoc_;
   const Location *eventLoc_;
   Boolean omittedCharReported_;

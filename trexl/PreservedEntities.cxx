@@ -155,7 +155,13 @@ void PreservedEntities::openPreservedEntity(const Entity &entity, InputSource *i
   if (external && !kept_.hasFile(entity.name()))
     span.path = files_.entityFilePath(*external->systemIdPointer());
   spans_.push_back(span);
+  unsettle();
+}
+
+void PreservedEntities::unsettle()
+{
   unsettledSpans_++;
+  content_.stopQuickGather();
 }
 
 void PreservedEntities::beginSpan(size_t i)
@@ -228,7 +234,7 @@ void PreservedEntities::reviewClosedSpan(size_t i, InputSource *in)
     completeSpan(i);
   else if (span.state != spanPending) {
     span.state = spanPending;
-    unsettledSpans_++;
+    unsettle();
   }
 }
 

@@ -67,6 +67,8 @@ public:
     if (unsettledSpans_ > 0)
       settleData(event);
   }
+  // Whether every span is settled, so that data need not be placed.
+  bool settled() const { return unsettledSpans_ == 0; }
   void noteElementStart() { elementDepth_++; }
   // After an end tag: the end of a pending entity's last element completes it.
   void noteElementEnd()
@@ -83,6 +85,8 @@ public:
   void closePreservedEntity(const Entity &entity, InputSource *in);
 
 private:
+  // A span is to be placed: data events must come here first.
+  void unsettle();
   PreservedEntities(const PreservedEntities &);  // undefined
   void operator=(const PreservedEntities &);     // undefined
 

@@ -124,16 +124,21 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 void XmlOutputEventHandler::data(DataEvent *event)
 {
   bound_.noteEvent();
+  // A kept CDATA entity's text is written as its reference.
+  const Entity *entity = options_.expInt ? 0 : event->entity();
+  if (!entity && content_.gatherQuick(*event)) {
+    delete event;
+    return;
+  }
   preserved_.placeData(*event);
-  const Entity *entity;
-  if (!options_.expInt && (entity = event->entity()) != 0)
+  if (entity)
     internal_.outputCdataEntityReference(*event, *entity);
   else if (content_.cdataMode()) {
     content_.setEventLocation(event->location());
     content_.outputCdata(event->data(), event->dataLength());
   }
   else
-    content_.gather(*event);
+    content_.gather(*event, preserved_.settled());
   delete event;
 }
 
