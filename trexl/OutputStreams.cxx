@@ -6,6 +6,9 @@
 #include "MessageArg.h"
 
 #include <cerrno>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <unistd.h>
 
@@ -133,6 +136,60 @@ static inline bool encodeChar(Char c, unsigned mask, unsigned stopMask, char *&o
   return true;
 }
 
+#ifdef __SSE2__
+// The ASCII characters that stop the 16-character step under a mask: each
+// compared byte is the character, or 0xFF (which no ASCII byte equals)
+// when the mask lets it through.
+struct StopBytes {
+  __m128i amp, lt, gt, quot, apos, percent;
+  bool records;
+  StopBytes(unsigned stopMask, bool records_)
+  : amp(byteUnless('&', stopMask)), lt(byteUnless('<', stopMask)),
+    gt(byteUnless('>', stopMask)), quot(byteUnless('"', stopMask)),
+    apos(byteUnless('\'', stopMask)), percent(byteUnless('%', stopMask)),
+    records(records_)
+  {
+  }
+  static __m128i byteUnless(char c, unsigned stopMask)
+  {
+    return _mm_set1_epi8((xmlAsciiClasses.of[int(c)] & stopMask) ? c : char(0xFF));
+  }
+};
+
+// Packs 16 characters at `p` into the bytes of their ASCII forms (a record
+// end as a line feed where records are translated) and returns a bit per
+// character that the step cannot write: above ASCII, a control character,
+// or one the mask stops.
+static inline unsigned asciiStep(const Char *p, const StopBytes &stops, __m128i &bytes)
+{
+  const __m128i *v = reinterpret_cast<const __m128i *>(p);
+  __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1);
+  __m128i c = _mm_loadu_si128(v + 2), d = _mm_loadu_si128(v + 3);
+  const __m128i high = _mm_set1_epi32(~0x7F), zero = _mm_setzero_si128();
+  __m128i ascii = _mm_packs_epi16(
+    _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(a, high), zero),
+                    _mm_cmpeq_epi32(_mm_and_si128(b, high), zero)),
+    _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(c, high), zero),
+                    _mm_cmpeq_epi32(_mm_and_si128(d, high), zero)));
+  bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  __m128i stop = _mm_or_si128(
+    _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                 _mm_or_si128(_mm_cmpeq_epi8(bytes, stops.amp),
+                              _mm_cmpeq_epi8(bytes, stops.lt))),
+    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, stops.gt),
+                              _mm_cmpeq_epi8(bytes, stops.quot)),
+                 _mm_or_si128(_mm_cmpeq_epi8(bytes, stops.apos),
+                              _mm_cmpeq_epi8(bytes, stops.percent))));
+  if (stops.records) {
+    __m128i re = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(13));
+    stop = _mm_andnot_si128(re, stop);
+    bytes = _mm_sub_epi8(bytes, _mm_and_si128(re, _mm_set1_epi8(13 - 10)));
+  }
+  return unsigned(_mm_movemask_epi8(_mm_andnot_si128(ascii, _mm_set1_epi8(-1))))
+         | unsigned(_mm_movemask_epi8(stop));
+}
+#endif
+
 // Encodes from `p` up to `end` or the first character that is not
 // ordinary under `mask`, and returns where it stopped. With a mask of 0
 // everything is ordinary here: the buffer holds what was put on purpose.
@@ -140,6 +197,9 @@ const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigne
 {
   // One test on the common path: an ASCII character that needs nothing.
   const unsigned stopMask = mask | (records_ ? unsigned(recordChar) : 0u);
+#ifdef __SSE2__
+  const StopBytes stops(stopMask, records_);
+#endif
   while (p < end) {
     // Encode as many characters as surely fit, four bytes each at most.
     size_t room = byteStream_->getBufferSize() / 4;
@@ -160,6 +220,26 @@ const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigne
     const Char *stop = size_t(end - p) < room ? end : p + room;
     char *const start = byteStream_->getBufferPtr();
     char *out = start;
+#ifdef __SSE2__
+    // Sixteen ASCII characters a step; the first that the step cannot
+    // write is left to encodeChar.
+    while (stop - p >= 16) {
+      __m128i bytes;
+      unsigned special = asciiStep(p, stops, bytes);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+      if (special == 0) {
+        p += 16;
+        out += 16;
+        continue;
+      }
+      unsigned k = __builtin_ctz(special);
+      p += k;
+      out += k;
+      if (!encodeChar(*p, mask, stopMask, out))
+        break;
+      p++;
+    }
+#endif
     for (; p < stop; p++)
       if (!encodeChar(*p, mask, stopMask, out))
         break;

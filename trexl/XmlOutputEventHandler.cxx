@@ -121,10 +121,19 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 }
 
 // The hot path of the whole program: one call per word of the document.
+// The hot path: nothing but the bound's note and the gathering unless
+// CDATA entities are kept (their text is written as their reference).
 void XmlOutputEventHandler::data(DataEvent *event)
 {
   bound_.noteEvent();
-  // A kept CDATA entity's text is written as its reference.
+  if (options_.expInt && content_.gatherQuick(*event))
+    delete event;
+  else
+    writeData(event);
+}
+
+void XmlOutputEventHandler::writeData(DataEvent *event)
+{
   const Entity *entity = options_.expInt ? 0 : event->entity();
   if (!entity && content_.gatherQuick(*event)) {
     delete event;

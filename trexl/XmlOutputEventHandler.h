@@ -82,6 +82,9 @@ private:
   XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined
   void operator=(const XmlOutputEventHandler &);        // undefined
 
+  // A data event that data() could not just gather. Kept out of line so
+  // that data() saves no registers.
+  [[gnu::noinline]] void writeData(DataEvent *event);
   void reportInputOpened(const EntityDecl *decl);
   void warnUnconverted(const EndPrologEvent &event);
 
