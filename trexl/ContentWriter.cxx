@@ -79,17 +79,36 @@ void ContentWriter::growGatherBuffer(size_t n)
 
 void ContentWriter::gather(const DataEvent &event, bool quickNext)
 {
-  size_t n = event.dataLength();
+  if (appendGathered(event.data(), event.dataLength(), event.location()))
+    quickLimit_ = quickNext ? gatherBuf_ + pendingTextLimit - quickMax : gatherBuf_;
+}
+
+void ContentWriter::gatherChars(const StringC &chars)
+{
+  // Written at once where gathering them could change what the warning
+  // about a character XML cannot hold says, or where data is not gathered.
+  for (size_t i = 0; i < chars.size(); i++)
+    if (isNonXmlChar(chars[i]) || useCdata_) {
+      outputData(chars.data(), chars.size(), 0, 0);
+      return;
+    }
+  appendGathered(chars.data(), chars.size(), *eventLoc_);
+}
+
+// Appends to the gathered text, which starts at `loc` if this begins it;
+// false when that filled it and it was written.
+bool ContentWriter::appendGathered(const Char *s, size_t n, const Location &loc)
+{
   if (gatherEnd_ == gatherBuf_)
-    pendingLoc_ = event.location();
+    pendingLoc_ = loc;
   if (n > quickMax)
     growGatherBuffer(n);
-  memcpy(gatherEnd_, event.data(), n * sizeof(Char));
+  memcpy(gatherEnd_, s, n * sizeof(Char));
   gatherEnd_ += n;
-  if (gatherEnd_ - gatherBuf_ >= pendingTextLimit)
-    flushPendingText();
-  else
-    quickLimit_ = quickNext ? gatherBuf_ + pendingTextLimit - quickMax : gatherBuf_;
+  if (gatherEnd_ - gatherBuf_ < pendingTextLimit)
+    return true;
+  flushPendingText();
+  return false;
 }
 
 void ContentWriter::flushPendingText()

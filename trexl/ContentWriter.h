@@ -69,6 +69,10 @@ public:
     gatherEnd_ += n;
     return true;
   }
+  // Characters that stand in content as data would (an SDATA entity's),
+  // gathered with the text around them, at the place setEventLocation()
+  // gave.
+  void gatherChars(const StringC &chars);
   // Makes the data events that follow take gather(): something must see
   // them first.
   void stopQuickGather() { quickLimit_ = gatherBuf_; }
@@ -147,6 +151,7 @@ private:
       *to = *from;
   }
   void growGatherBuffer(size_t n);
+  bool appendGathered(const Char *s, size_t n, const Location &loc);
   void flushPendingText();
   void setOutput(OutputCharStream *target);
   size_t writeOrdinary(const Char *s, size_t n, unsigned mask);

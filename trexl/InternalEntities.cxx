@@ -125,8 +125,12 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
                                           size_t length, Boolean inLit)
 {
   const StringC *chars;
-  if ((chars = sdataCharacters(text, length)) != 0)
-    content_.outputData(chars->data(), chars->size(), inLit, 0);
+  if ((chars = sdataCharacters(text, length)) != 0) {
+    if (inLit)
+      content_.outputData(chars->data(), chars->size(), inLit, 0);
+    else
+      content_.gatherChars(*chars);
+  }
   else if (!options_.sdataAsPi)
     content_.outputData(text, length, inLit, 0);
   else {

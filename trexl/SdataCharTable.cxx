@@ -64,6 +64,22 @@ static int compareName(const char *iso, const Char *s, size_t n)
 
 const StringC *SdataCharTable::characters(const Char *text, size_t length) const
 {
+  for (const Recent &recent : recent_)
+    if (recent.text.size() == length
+        && memcmp(recent.text.data(), text, length * sizeof(Char)) == 0)
+      return recent.found ? &recent.chars : 0;
+  const StringC *chars = lookUp(text, length);
+  Recent &recent = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % recentCount;
+  recent.text.assign(text, length);
+  recent.found = chars != 0;
+  if (chars)
+    recent.chars = *chars;
+  return chars;
+}
+
+const StringC *SdataCharTable::lookUp(const Char *text, size_t length) const
+{
   size_t end;
   if (!placeholderName(text, length, end))
     return 0;
@@ -96,6 +112,11 @@ const StringC *SdataCharTable::characters(const Char *text, size_t length) const
 
 bool SdataCharTable::addFile(const std::string &path, std::string &error)
 {
+  // What was looked up before may be overridden now.
+  for (Recent &recent : recent_) {
+    recent.text.resize(0);
+    recent.found = false;
+  }
   // Far more than every entity set there is; a device would never end.
   static const off_t sizeLimit = 16 << 20;
   struct stat status;

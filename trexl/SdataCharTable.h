@@ -18,7 +18,7 @@ public:
   // The characters that the SDATA text `text` stands for, or null: the text
   // must be an ISO placeholder, "[" and a name, padded with spaces, and "]",
   // and the name must be one of the table's (the name inside the brackets
-  // counts, not the entity's own).
+  // counts, not the entity's own). Valid until the next call.
   const StringC *characters(const Char *text, size_t length) const;
   // Adds the general entities that the XML entity declarations in the file
   // at `path` declare (such as <!ENTITY mdash "&#x2014;">), overriding the
@@ -27,9 +27,20 @@ public:
   // when the file cannot be read or holds anything else.
   bool addFile(const std::string &path, std::string &error);
 private:
+  // A text looked up lately and what it stands for: a document uses few
+  // SDATA entities, each many times.
+  struct Recent {
+    StringC text;
+    bool found;
+    StringC chars;
+  };
+  enum { recentCount = 4 };
+  const StringC *lookUp(const Char *text, size_t length) const;
   bool addDeclarations(const std::string &text, std::string &error);
   std::map<std::string, StringC> added_;
   mutable StringC found_;
+  mutable Recent recent_[recentCount];
+  mutable unsigned nextRecent_ = 0;
 };
 
 #ifdef SP_NAMESPACE
