@@ -49,6 +49,14 @@ public:
     return *os_;
   }
 
+  // The current output stream when it is UTF-8, to be written bytes
+  // (with the gathered text written to it first), else null.
+  Utf8OutputCharStream *utf8Output()
+  {
+    os();
+    return fastOs_;
+  }
+
   // Character data of the document, gathered until the next write. With
   // `quickNext`, the data events that follow may take gatherQuick().
   void gather(const DataEvent &event, bool quickNext);

@@ -3,6 +3,7 @@
 #include "ContentWriter.h"
 #include "InternalEntities.h"
 #include "NameCase.h"
+#include "OutputStreams.h"
 #include "XmlChars.h"
 #include "XmlOutputCommon.h"
 #include "XmlOutputMessages.h"
@@ -57,41 +58,58 @@ static ElementDefinition::DeclaredContent declaredContent(const ElementType *typ
 
 MarkupWriter::MarkupWriter(const XmlOutputOptions &options, ContentWriter &content,
                            NameCase &names, InternalEntities &internal, Messenger &mgr)
-: options_(options), content_(content), names_(names), internal_(internal), mgr_(mgr)
+: options_(options), content_(content), names_(names), internal_(internal), mgr_(mgr),
+  tags_(names)
 {
+}
+
+template <size_t N> void MarkupWriter::writeAscii(const char (&s)[N])
+{
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
+    utf8->writeBytes(s, N - 1);
+  else
+    content_.os() << s;
 }
 
 void MarkupWriter::startElement(const StartElementEvent &event)
 {
   content_.setEventLocation(event.location());
   content_.endCdataSection();
-  content_.os() << "<" << names_.elementName(event.elementType(), event.name());
+  const ElementType *type = event.elementType();
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
+    utf8->writeBytes(tags_.of(type, event.name()).start);
+  else
+    content_.os() << "<" << names_.elementName(type, event.name());
   const AttributeList &attributes = event.attributes();
   for (size_t i = 0; i < attributes.size(); i++)
-    outputAttribute(attributes, i);
-  OutputCharStream &os = content_.os();
+    outputAttribute(type, attributes, i);
   if (options_.nlInTag)
-    os.put(RE);
-  ElementDefinition::DeclaredContent content = declaredContent(event.elementType());
+    content_.os().put(RE);
+  ElementDefinition::DeclaredContent content = declaredContent(type);
   if (options_.cdata && content == ElementDefinition::cdata) {
     content_.startCdataMode();
-    os << ">";
+    writeAscii(">");
   }
   else if (options_.empty && content == ElementDefinition::empty)
-    os << "/>";
+    writeAscii("/>");
   else
-    os << ">";
+    writeAscii(">");
 }
 
 void MarkupWriter::endElement(const EndElementEvent &event)
 {
   content_.closeCdataSection();
-  if (!(options_.empty
-        && declaredContent(event.elementType()) == ElementDefinition::empty))
-    content_.os() << "</" << names_.elementName(event.elementType(), event.name()) << ">";
+  const ElementType *type = event.elementType();
+  if (options_.empty && declaredContent(type) == ElementDefinition::empty)
+    return;
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
+    utf8->writeBytes(tags_.of(type, event.name()).end);
+  else
+    content_.os() << "</" << names_.elementName(type, event.name()) << ">";
 }
 
-void MarkupWriter::outputAttribute(const AttributeList &attributes, size_t i)
+void MarkupWriter::outputAttribute(const ElementType *elementType,
+                                   const AttributeList &attributes, size_t i)
 {
   const AttributeValue *value = attributes.value(i);
   if (!value)
@@ -101,13 +119,21 @@ void MarkupWriter::outputAttribute(const AttributeList &attributes, size_t i)
   AttributeValue::Type type = value->info(text, string);
   if (type == AttributeValue::implied)
     return;
-  OutputCharStream &os = content_.os();
+  // The name as " name=\"" (a record end before it under nl-in-tag).
   if (options_.nlInTag)
-    os.put(RE);
-  else
-    os << " ";
+    content_.os().put(RE);
   const AttributeDefinition *def = attributes.def()->def(i);
-  os << names_.attributeName(*def, attributes.name(i)) << "=\"";
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output()) {
+    const std::string &bytes = tags_.attribute(elementType, attributes, i);
+    size_t skip = options_.nlInTag ? 1 : 0;
+    utf8->writeBytes(bytes.data() + skip, bytes.size() - skip);
+  }
+  else {
+    OutputCharStream &os = content_.os();
+    if (!options_.nlInTag)
+      os << " ";
+    os << names_.attributeName(*def, attributes.name(i)) << "=\"";
+  }
   if (type == AttributeValue::cdata) {
     TextIter iter(*text);
     TextItem::Type itemType;
@@ -130,7 +156,7 @@ void MarkupWriter::outputAttribute(const AttributeList &attributes, size_t i)
   }
   else
     outputTokenizedValue(*def, *string);
-  content_.os() << "\"";
+  writeAscii("\"");
 }
 
 // A token of a group or a NOTATION value keeps the spelling of a notation

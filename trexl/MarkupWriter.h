@@ -1,7 +1,8 @@
 // The markup of the document instance: start and end tags with their
 // attributes, processing instructions and comments.
 //
-// Owns nothing but its flags: writes through the content writer (whose
+// Owns the bytes of the tags it has written (TagBytes); writes through the
+// content writer (whose
 // CDATA state an element with CDATA content switches), names through the
 // name case, and SDATA references in attribute values through the
 // internal entities. Called by the handler, one operation per event, after
@@ -13,7 +14,10 @@
 #include "Attribute.h"
 #include "Event.h"
 #include "Message.h"
+#include "TagBytes.h"
 #include "XmlOutputOptions.h"
+
+#include <string>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -35,15 +39,18 @@ public:
   void commentDecl(const CommentDeclEvent &event);
 
 private:
-  void outputAttribute(const AttributeList &attributes, size_t i);
+  void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
   void outputTokenizedValue(const AttributeDefinition &def, const StringC &value);
   const StringC &tokenValue(const AttributeDefinition &def, const StringC &value);
+  // ASCII markup: as bytes on a UTF-8 output, else as characters.
+  template <size_t N> void writeAscii(const char (&s)[N]);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;
   NameCase &names_;
   InternalEntities &internal_;
   Messenger &mgr_;
+  TagBytes tags_;
 };
 
 #ifdef SP_NAMESPACE

@@ -94,12 +94,16 @@ void Utf8OutputCharStream::flushBuf(Char c)
   *ptr_++ = c;
 }
 
+void Utf8OutputCharStream::encodeBuffer()
+{
+  encode(buf_, ptr_, 0);
+  ptr_ = buf_;
+}
+
 size_t Utf8OutputCharStream::writeOrdinary(const Char *s, size_t n, unsigned mask)
 {
-  if (ptr_ != buf_) {
-    encode(buf_, ptr_, 0);
-    ptr_ = buf_;
-  }
+  if (ptr_ != buf_)
+    encodeBuffer();
   return encode(s, s + n, mask) - s;
 }
 

@@ -8,6 +8,7 @@
 #include "Message.h"
 #include "StringC.h"
 
+#include <cstring>
 #include <string>
 
 #ifdef SP_NAMESPACE
@@ -57,10 +58,25 @@ public:
   // through the character buffer. Returns how many it wrote.
   size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
   bool translatesRecords() const { return records_; }
+  // Writes `n` bytes that are UTF-8 already (after the characters put
+  // before them).
+  void writeBytes(const char *s, size_t n)
+  {
+    if (ptr_ != buf_)
+      encodeBuffer();
+    if (byteStream_->getBufferSize() >= n) {
+      memcpy(byteStream_->getBufferPtr(), s, n);
+      byteStream_->usedBuffer(n);
+    }
+    else
+      byteStream_->sputn(s, n);
+  }
+  void writeBytes(const std::string &s) { writeBytes(s.data(), s.size()); }
 private:
   Utf8OutputCharStream(const Utf8OutputCharStream &); // undefined
   void operator=(const Utf8OutputCharStream &);       // undefined
   void flushBuf(Char);
+  void encodeBuffer();
   const Char *encode(const Char *p, const Char *end, unsigned mask);
   enum { bufSize = 1024 };
   Char buf_[bufSize];
