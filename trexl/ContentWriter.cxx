@@ -180,21 +180,24 @@ void ContentWriter::outputSpecial(const Char *p, const Char *end, unsigned mask)
   switch (*p) {
   case '&':
     if ((mask & escMarkup) || p + 1 == end || !startsXmlReference(p[1]))
-      os() << "&amp;";
+      writeAscii("&amp;");
     else
       os().put(*p);
     break;
   case '<':
-    os() << "&lt;";
+    writeAscii("&lt;");
     break;
   case '>':
-    os() << "&gt;";
+    writeAscii("&gt;");
     break;
   case '"':
-    os() << "&quot;";
+    writeAscii("&quot;");
     break;
   case '\'':
-    os() << ((mask & escApos) ? "&apos;" : "&#39;");
+    if (mask & escApos)
+      writeAscii("&apos;");
+    else
+      writeAscii("&#39;");
     break;
   case '%':
   case 9:

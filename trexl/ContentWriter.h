@@ -18,6 +18,7 @@
 #include "IList.h"
 #include "Location.h"
 #include "OutputCharStream.h"
+#include "OutputStreams.h"
 #include "StringC.h"
 
 #include <cstring>
@@ -29,7 +30,6 @@ namespace SP_NAMESPACE {
 
 class EncodabilityProbe;
 class Messenger;
-class Utf8OutputCharStream;
 
 class ContentWriter {
 public:
@@ -55,6 +55,15 @@ public:
   {
     os();
     return fastOs_;
+  }
+
+  // ASCII markup: as bytes on a UTF-8 output, else as characters.
+  template <size_t N> void writeAscii(const char (&s)[N])
+  {
+    if (Utf8OutputCharStream *utf8 = utf8Output())
+      utf8->writeBytes(s, N - 1);
+    else
+      os() << s;
   }
 
   // Character data of the document, gathered until the next write. With

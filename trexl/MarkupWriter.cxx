@@ -63,13 +63,6 @@ MarkupWriter::MarkupWriter(const XmlOutputOptions &options, ContentWriter &conte
 {
 }
 
-template <size_t N> void MarkupWriter::writeAscii(const char (&s)[N])
-{
-  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
-    utf8->writeBytes(s, N - 1);
-  else
-    content_.os() << s;
-}
 
 void MarkupWriter::startElement(const StartElementEvent &event)
 {
@@ -88,12 +81,12 @@ void MarkupWriter::startElement(const StartElementEvent &event)
   ElementDefinition::DeclaredContent content = declaredContent(type);
   if (options_.cdata && content == ElementDefinition::cdata) {
     content_.startCdataMode();
-    writeAscii(">");
+    content_.writeAscii(">");
   }
   else if (options_.empty && content == ElementDefinition::empty)
-    writeAscii("/>");
+    content_.writeAscii("/>");
   else
-    writeAscii(">");
+    content_.writeAscii(">");
 }
 
 void MarkupWriter::endElement(const EndElementEvent &event)
@@ -156,7 +149,7 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
   }
   else
     outputTokenizedValue(*def, *string);
-  writeAscii("\"");
+  content_.writeAscii("\"");
 }
 
 // A token of a group or a NOTATION value keeps the spelling of a notation

@@ -42,8 +42,6 @@ private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
   void outputTokenizedValue(const AttributeDefinition &def, const StringC &value);
   const StringC &tokenValue(const AttributeDefinition &def, const StringC &value);
-  // ASCII markup: as bytes on a UTF-8 output, else as characters.
-  template <size_t N> void writeAscii(const char (&s)[N]);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;

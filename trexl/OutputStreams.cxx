@@ -6,9 +6,6 @@
 #include "MessageArg.h"
 
 #include <cerrno>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <unistd.h>
 
@@ -70,6 +67,9 @@ void CheckedOutputByteStream::fail(int err)
 
 Utf8OutputCharStream::Utf8OutputCharStream(OutputByteStream *bytes, bool records)
 : byteStream_(bytes), records_(records)
+#ifdef __SSE2__
+  , stops_(records ? unsigned(recordChar) : 0u, records)
+#endif
 {
   ptr_ = buf_;
   end_ = buf_ + bufSize;
@@ -141,41 +141,31 @@ static inline bool encodeChar(Char c, unsigned mask, unsigned stopMask, char *&o
 }
 
 #ifdef __SSE2__
-// The ASCII characters that stop the 16-character step under a mask: each
-// compared byte is the character, or 0xFF (which no ASCII byte equals)
-// when the mask lets it through.
-struct StopBytes {
-  __m128i amp, lt, gt, quot, apos, percent;
-  bool records;
-  StopBytes(unsigned stopMask, bool records_)
-  : amp(byteUnless('&', stopMask)), lt(byteUnless('<', stopMask)),
-    gt(byteUnless('>', stopMask)), quot(byteUnless('"', stopMask)),
-    apos(byteUnless('\'', stopMask)), percent(byteUnless('%', stopMask)),
-    records(records_)
-  {
-  }
-  static __m128i byteUnless(char c, unsigned stopMask)
-  {
-    return _mm_set1_epi8((xmlAsciiClasses.of[int(c)] & stopMask) ? c : char(0xFF));
-  }
-};
+Utf8OutputCharStream::StopBytes::StopBytes(unsigned stopMask, bool records)
+: mask(stopMask), amp(byteUnless('&', stopMask)), lt(byteUnless('<', stopMask)),
+  gt(byteUnless('>', stopMask)), quot(byteUnless('"', stopMask)),
+  apos(byteUnless('\'', stopMask)), percent(byteUnless('%', stopMask)),
+  records(records)
+{
+}
 
-// Packs 16 characters at `p` into the bytes of their ASCII forms (a record
-// end as a line feed where records are translated) and returns a bit per
-// character that the step cannot write: above ASCII, a control character,
-// or one the mask stops.
-static inline unsigned asciiStep(const Char *p, const StopBytes &stops, __m128i &bytes)
+// `c` where the mask stops it, else 0xFF, which no ASCII byte equals.
+__m128i Utf8OutputCharStream::StopBytes::byteUnless(char c, unsigned stopMask)
+{
+  return _mm_set1_epi8((xmlAsciiClasses.of[int(c)] & stopMask) ? c : char(0xFF));
+}
+
+// Packs 16 characters at `p` into bytes (a record end as a line feed where
+// records are translated) and returns a bit per character that the step
+// cannot write as its byte. The packing saturates: a character above ASCII
+// becomes 0xFF, negative as a signed byte, and one too large for a signed
+// 32-bit lane becomes 0; both then count as control characters.
+static inline unsigned asciiStep(const Char *p, const Utf8OutputCharStream::StopBytes &stops,
+                                 __m128i &bytes)
 {
   const __m128i *v = reinterpret_cast<const __m128i *>(p);
-  __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1);
-  __m128i c = _mm_loadu_si128(v + 2), d = _mm_loadu_si128(v + 3);
-  const __m128i high = _mm_set1_epi32(~0x7F), zero = _mm_setzero_si128();
-  __m128i ascii = _mm_packs_epi16(
-    _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(a, high), zero),
-                    _mm_cmpeq_epi32(_mm_and_si128(b, high), zero)),
-    _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(c, high), zero),
-                    _mm_cmpeq_epi32(_mm_and_si128(d, high), zero)));
-  bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                           _mm_packs_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
   __m128i stop = _mm_or_si128(
     _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
                  _mm_or_si128(_mm_cmpeq_epi8(bytes, stops.amp),
@@ -189,8 +179,7 @@ static inline unsigned asciiStep(const Char *p, const StopBytes &stops, __m128i 
     stop = _mm_andnot_si128(re, stop);
     bytes = _mm_sub_epi8(bytes, _mm_and_si128(re, _mm_set1_epi8(13 - 10)));
   }
-  return unsigned(_mm_movemask_epi8(_mm_andnot_si128(ascii, _mm_set1_epi8(-1))))
-         | unsigned(_mm_movemask_epi8(stop));
+  return unsigned(_mm_movemask_epi8(stop));
 }
 #endif
 
@@ -202,7 +191,9 @@ const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigne
   // One test on the common path: an ASCII character that needs nothing.
   const unsigned stopMask = mask | (records_ ? unsigned(recordChar) : 0u);
 #ifdef __SSE2__
-  const StopBytes stops(stopMask, records_);
+  if (stops_.mask != stopMask)
+    stops_ = StopBytes(stopMask, records_);
+  const StopBytes &stops = stops_;
 #endif
   while (p < end) {
     // Encode as many characters as surely fit, four bytes each at most.

@@ -10,6 +10,9 @@
 
 #include <cstring>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -72,6 +75,16 @@ public:
       byteStream_->sputn(s, n);
   }
   void writeBytes(const std::string &s) { writeBytes(s.data(), s.size()); }
+#ifdef __SSE2__
+  // The bytes that stop the encoder's 16-character step under a mask.
+  struct StopBytes {
+    StopBytes(unsigned stopMask, bool records);
+    static __m128i byteUnless(char c, unsigned stopMask);
+    unsigned mask;
+    __m128i amp, lt, gt, quot, apos, percent;
+    bool records;
+  };
+#endif
 private:
   Utf8OutputCharStream(const Utf8OutputCharStream &); // undefined
   void operator=(const Utf8OutputCharStream &);       // undefined
@@ -82,6 +95,10 @@ private:
   Char buf_[bufSize];
   OutputByteStream *byteStream_;
   bool records_;
+#ifdef __SSE2__
+  // Those of the last mask encoded with.
+  StopBytes stops_;
+#endif
 };
 
 // A byte stream that discards everything written to it. It has a buffer,
