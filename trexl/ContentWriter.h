@@ -66,6 +66,24 @@ public:
       os() << s;
   }
 
+  // Characters as they stand, such as a name.
+  void writeText(const StringC &s)
+  {
+    if (Utf8OutputCharStream *utf8 = utf8Output())
+      utf8->writeOrdinary(s.data(), s.size(), 0);
+    else
+      os() << s;
+  }
+
+  // A record end, as the output writes one (a line feed in a file).
+  void writeRecordEnd()
+  {
+    if (Utf8OutputCharStream *utf8 = utf8Output())
+      utf8->writeBytes(utf8->translatesRecords() ? "\n" : "\r", 1);
+    else
+      os().put(13);
+  }
+
   // Character data of the document, gathered until the next write. With
   // `quickNext`, the data events that follow may take gatherQuick().
   void gather(const DataEvent &event, bool quickNext);
@@ -79,11 +97,12 @@ public:
   // more than appending must close it.
   bool gatherQuick(const DataEvent &event)
   {
+    Char *end = gatherEnd_;
     size_t n = event.dataLength();
-    if (gatherEnd_ >= quickLimit_ || n - 1 >= quickMax)
+    if (end >= quickLimit_ || n - 1 >= quickMax)
       return false;
-    copyShort(gatherEnd_, event.data(), n);
-    gatherEnd_ += n;
+    copyShort(end, event.data(), n);
+    gatherEnd_ = end + n;
     return true;
   }
   // Characters that stand in content as data would (an SDATA entity's),
@@ -149,10 +168,13 @@ private:
   // gathered text may be read (the encoder reads 16 at a time).
   enum { pendingTextLimit = 8192, quickMax = 16, gatherPad = 16 };
 
-  // Copies 1 to quickMax characters with overlapping fixed-size moves.
+  // Copies 1 to quickMax characters with overlapping fixed-size moves; a
+  // single character (the blank between words) is the commonest.
   static void copyShort(Char *to, const Char *from, size_t n)
   {
-    if (n >= 8) {
+    if (n == 1)
+      *to = *from;
+    else if (n >= 8) {
       memcpy(to, from, 8 * sizeof(Char));
       memcpy(to + n - 8, from + n - 8, 8 * sizeof(Char));
     }
@@ -160,12 +182,10 @@ private:
       memcpy(to, from, 4 * sizeof(Char));
       memcpy(to + n - 4, from + n - 4, 4 * sizeof(Char));
     }
-    else if (n >= 2) {
+    else {
       memcpy(to, from, 2 * sizeof(Char));
       memcpy(to + n - 2, from + n - 2, 2 * sizeof(Char));
     }
-    else
-      *to = *from;
   }
   void growGatherBuffer(size_t n);
   bool appendGathered(const Char *s, size_t n, const Location &loc);

@@ -77,7 +77,7 @@ void MarkupWriter::startElement(const StartElementEvent &event)
   for (size_t i = 0; i < attributes.size(); i++)
     outputAttribute(type, attributes, i);
   if (options_.nlInTag)
-    content_.os().put(RE);
+    content_.writeRecordEnd();
   ElementDefinition::DeclaredContent content = declaredContent(type);
   if (options_.cdata && content == ElementDefinition::cdata) {
     content_.startCdataMode();
@@ -114,7 +114,7 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
     return;
   // The name as " name=\"" (a record end before it under nl-in-tag).
   if (options_.nlInTag)
-    content_.os().put(RE);
+    content_.writeRecordEnd();
   const AttributeDefinition *def = attributes.def()->def(i);
   if (Utf8OutputCharStream *utf8 = content_.utf8Output()) {
     const std::string &bytes = tags_.attribute(elementType, attributes, i);
@@ -163,26 +163,25 @@ const StringC &MarkupWriter::tokenValue(const AttributeDefinition &def, const St
 
 void MarkupWriter::outputTokenizedValue(const AttributeDefinition &def, const StringC &value)
 {
-  OutputCharStream &os = content_.os();
   if (def.isEntity())
-    os << value;
+    content_.writeText(value);
   else if (!options_.preserveCase)
-    os << tokenValue(def, value);
+    content_.writeText(tokenValue(def, value));
   else {
     const Vector<StringC> *tokens = def.getOrigTokens();
     if (!tokens)
-      os << value;
+      content_.writeText(value);
     else {
       // No original spelling to match (the library keeps none for
       // NOTATION groups): the value is written as without preserve-case.
       Boolean matched = 0;
       for (size_t t = 0; t < tokens->size(); t++)
         if (names_.equalsIgnoreCase((*tokens)[t], value)) {
-          os << (*tokens)[t];
+          content_.writeText((*tokens)[t]);
           matched = 1;
         }
       if (!matched)
-        os << tokenValue(def, value);
+        content_.writeText(tokenValue(def, value));
     }
   }
 }

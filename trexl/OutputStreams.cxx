@@ -190,11 +190,6 @@ const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigne
 {
   // One test on the common path: an ASCII character that needs nothing.
   const unsigned stopMask = mask | (records_ ? unsigned(recordChar) : 0u);
-#ifdef __SSE2__
-  if (stops_.mask != stopMask)
-    stops_ = StopBytes(stopMask, records_);
-  const StopBytes &stops = stops_;
-#endif
   while (p < end) {
     // Encode as many characters as surely fit, four bytes each at most.
     size_t room = byteStream_->getBufferSize() / 4;
@@ -218,9 +213,11 @@ const Char *Utf8OutputCharStream::encode(const Char *p, const Char *end, unsigne
 #ifdef __SSE2__
     // Sixteen ASCII characters a step; the first that the step cannot
     // write is left to encodeChar.
+    if (stop - p >= 16 && stops_.mask != stopMask)
+      stops_ = StopBytes(stopMask, records_);
     while (stop - p >= 16) {
       __m128i bytes;
-      unsigned special = asciiStep(p, stops, bytes);
+      unsigned special = asciiStep(p, stops_, bytes);
       _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
       if (special == 0) {
         p += 16;
