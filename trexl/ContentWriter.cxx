@@ -285,19 +285,11 @@ void ContentWriter::outputCdata(const Char *s, size_t n)
     writeRun(run, end - run);
 }
 
-void ContentWriter::endCdataSection()
+void ContentWriter::writeCdataEnd()
 {
-  if (inCdata_) {
-    os() << "]]>";
-    inCdata_ = 0;
-    nCdataEndMatched_ = 0;
-  }
-}
-
-void ContentWriter::closeCdataSection()
-{
-  useCdata_ = 0;
-  endCdataSection();
+  os() << "]]>";
+  inCdata_ = 0;
+  nCdataEndMatched_ = 0;
 }
 
 #ifdef SP_NAMESPACE

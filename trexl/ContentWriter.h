@@ -137,9 +137,17 @@ public:
   // Writes data into CDATA sections, splitting them around "]]>".
   void outputCdata(const Char *s, size_t n);
   // Closes an open section; the mode stays (a start tag, an entity).
-  void endCdataSection();
+  void endCdataSection()
+  {
+    if (inCdata_)
+      writeCdataEnd();
+  }
   // Ends the mode and closes an open section.
-  void closeCdataSection();
+  void closeCdataSection()
+  {
+    useCdata_ = 0;
+    endCdataSection();
+  }
 
   // Where the event being written is, for the warning about a character
   // XML cannot hold (given once per run). Must outlive the event's writing.
@@ -190,6 +198,7 @@ private:
   void growGatherBuffer(size_t n);
   bool appendGathered(const Char *s, size_t n, const Location &loc);
   void flushPendingText();
+  void writeCdataEnd();
   void setOutput(OutputCharStream *target);
   size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
   void outputSpecial(const Char *p, const Char *end, unsigned mask);

@@ -100,13 +100,6 @@ void Utf8OutputCharStream::encodeBuffer()
   ptr_ = buf_;
 }
 
-size_t Utf8OutputCharStream::writeOrdinary(const Char *s, size_t n, unsigned mask)
-{
-  if (ptr_ != buf_)
-    encodeBuffer();
-  return encode(s, s + n, mask) - s;
-}
-
 // Appends the UTF-8 form of `c` at `out` (a record end as a line feed, a
 // line feed dropped, where records are translated), or returns false when
 // `c` is not ordinary under `mask`.

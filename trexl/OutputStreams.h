@@ -59,7 +59,12 @@ public:
   // Writes the leading characters of `s` that are ordinary under `mask`
   // (see XmlChars.h; with 0, all but those XML cannot hold), without going
   // through the character buffer. Returns how many it wrote.
-  size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
+  size_t writeOrdinary(const Char *s, size_t n, unsigned mask)
+  {
+    if (ptr_ != buf_)
+      encodeBuffer();
+    return encode(s, s + n, mask) - s;
+  }
   bool translatesRecords() const { return records_; }
   // Writes `n` bytes that are UTF-8 already (after the characters put
   // before them).
@@ -67,12 +72,26 @@ public:
   {
     if (ptr_ != buf_)
       encodeBuffer();
-    if (byteStream_->getBufferSize() >= n) {
-      memcpy(byteStream_->getBufferPtr(), s, n);
-      byteStream_->usedBuffer(n);
+    if (byteStream_->getBufferSize() < n) {
+      byteStream_->sputn(s, n);
+      return;
+    }
+    char *to = byteStream_->getBufferPtr();
+    // Markup is short: fixed-size overlapping moves rather than a call.
+    if (n > 16)
+      memcpy(to, s, n);
+    else if (n >= 8) {
+      memcpy(to, s, 8);
+      memcpy(to + n - 8, s + n - 8, 8);
+    }
+    else if (n >= 4) {
+      memcpy(to, s, 4);
+      memcpy(to + n - 4, s + n - 4, 4);
     }
     else
-      byteStream_->sputn(s, n);
+      for (size_t i = 0; i < n; i++)
+        to[i] = s[i];
+    byteStream_->usedBuffer(n);
   }
   void writeBytes(const std::string &s) { writeBytes(s.data(), s.size()); }
 #ifdef __SSE2__
