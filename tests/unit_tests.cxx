@@ -478,20 +478,30 @@ TEST(GetQuoteMark, ApostropheOnlyForDoubleQuotes)
   EXPECT_EQ(OpenSP::getQuoteMark(&quoted), '\'');
 }
 
-// The UTF-8 stream writes into a byte stream that keeps what it gets.
+// The UTF-8 stream writes into a byte stream that keeps what it gets: one
+// with a buffer, as the program's are, or (`unbuffered`) the library's
+// string stream, which has none until written to.
 struct Utf8Output {
-  explicit Utf8Output(bool records) : chars(&bytes, records) { }
+  explicit Utf8Output(bool records, bool unbuffered = false)
+  : chars(unbuffered ? static_cast<OpenSP::OutputByteStream *>(&strBytes) : &bytes, records),
+    unbuffered_(unbuffered)
+  {
+  }
   std::string text()
   {
     chars.flush();
+    if (!unbuffered_)
+      return bytes.bytes();
     OpenSP::String<char> s;
-    bytes.extractString(s);
+    strBytes.extractString(s);
     return std::string(s.data(), s.size());
   }
-  struct Bytes : OpenSP::StrOutputByteStream {
+  struct StrBytes : OpenSP::StrOutputByteStream {
     using OpenSP::StrOutputByteStream::extractString;
-  } bytes;
+  } strBytes;
+  OpenSP::MemoryOutputByteStream bytes;
   OpenSP::Utf8OutputCharStream chars;
+  bool unbuffered_;
 };
 
 TEST(Utf8OutputCharStream, EncodesEveryLength)
@@ -522,11 +532,101 @@ TEST(Utf8OutputCharStream, WriteOrdinaryStopsAtWhatTheMaskEscapes)
 
 TEST(Utf8OutputCharStream, LongRunsCrossTheByteBuffer)
 {
-  Utf8Output out(false);
-  std::u32string big(100000, U'\u00e9');
-  std::vector<OpenSP::Char> chars(big.begin(), big.end());
-  EXPECT_EQ(out.chars.writeOrdinary(chars.data(), chars.size(), OpenSP::escMarkup), chars.size());
-  EXPECT_EQ(out.text().size(), 200000u);
+  for (bool unbuffered : { false, true }) {
+    Utf8Output out(false, unbuffered);
+    std::u32string big(100000, U'\u00e9');
+    for (size_t i = 0; i < big.size(); i += 7)
+      big[i] = 'a';
+    std::vector<OpenSP::Char> chars(big.begin(), big.end());
+    EXPECT_EQ(out.chars.writeOrdinary(chars.data(), chars.size(), OpenSP::escMarkup),
+              chars.size());
+    EXPECT_EQ(out.text().size(), 200000u - (100000u + 6) / 7);
+  }
+}
+
+// What writeOrdinary must do, one character at a time: stop at the first
+// character that `mask` escapes, translate record ends under `records`.
+static std::string referenceOrdinary(const std::vector<OpenSP::Char> &s, unsigned mask,
+                                     bool records, size_t &written)
+{
+  std::string out;
+  for (written = 0; written < s.size(); written++) {
+    OpenSP::Char c = s[written];
+    if (c < 128 ? (OpenSP::xmlAsciiClasses.of[c] & mask) != 0
+                : mask != 0 && OpenSP::isNonXmlAbove127(c))
+      break;
+    if (records && c == 13)
+      out += '\n';
+    else if (records && c == 10)
+      continue;
+    else if (c < 0x80)
+      out += char(c);
+    else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+    else {
+      out += char(0xF0 | ((c >> 18) & 0x07));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The encoder takes sixteen ASCII characters a step: whatever the mix and
+// wherever a stop falls in a step, it writes what one at a time would.
+TEST(Utf8OutputCharStream, SixteenAtATimeWritesWhatOneAtATimeWould)
+{
+  const OpenSP::Char alphabet[] = {
+    'a', 'Z', ' ', '&', '<', '>', '"', '\'', '%', 9, 10, 13, 1, 0x1F, 0x7F,
+    0x80, 0xE9, 0xFF, 0x100, 0x20AC, 0xD800, 0xFFFE, 0x1F600, 0x10FFFF, 0x110000, 0x80000000u,
+  };
+  const unsigned masks[] = {
+    0, OpenSP::escInvalid, OpenSP::escMarkup | OpenSP::escInvalid | OpenSP::escLf,
+    OpenSP::escMarkup | OpenSP::escInvalid | OpenSP::escQuot | OpenSP::escWhite,
+    OpenSP::escInvalid | OpenSP::escPercent | OpenSP::escBareAmp | OpenSP::escAposRef,
+    OpenSP::escApos | OpenSP::escPercent,
+  };
+  unsigned seed = 1;
+  for (int round = 0; round < 3000; round++) {
+    std::vector<OpenSP::Char> s(round % 70);
+    // Mostly letters, as text is, so that whole steps happen.
+    for (OpenSP::Char &c : s) {
+      seed = seed * 1103515245 + 12345;
+      unsigned r = (seed >> 16) % 64;
+      c = r < sizeof(alphabet) / sizeof(alphabet[0]) ? alphabet[r] : 'a' + r % 26;
+    }
+    for (unsigned mask : masks)
+      for (int kind = 0; kind < 4; kind++) {
+        bool records = kind & 1;
+        size_t expected;
+        std::string want = referenceOrdinary(s, mask, records, expected);
+        Utf8Output out(records, kind & 2);
+        EXPECT_EQ(out.chars.writeOrdinary(s.data(), s.size(), mask), expected)
+          << "round " << round << " mask " << mask;
+        EXPECT_EQ(out.text(), want) << "round " << round << " mask " << mask;
+      }
+  }
+}
+
+TEST(Utf8OutputCharStream, BytesFollowTheCharactersPutBeforeThem)
+{
+  Utf8Output out(true);
+  std::string all;
+  for (size_t n = 0; n <= 40; n++) {
+    std::string bytes(n, char('a' + n % 26));
+    out.chars.put(0xE9).put(13);
+    out.chars.writeBytes(bytes.data(), bytes.size());
+    all += "\xC3\xA9\n" + bytes;
+  }
+  EXPECT_EQ(out.text(), all);
 }
 
 static std::string utf8Of(const OpenSP::StringC *chars)
@@ -562,8 +662,12 @@ TEST(SdataCharTable, OnlyPlaceholdersOfKnownNames)
     { "[]", "(none)" }, { "[ ]", "(none)" }, { "[mdash ", "(none)" },
     { "[gnap  ]", "(none)" }, { "[MDASH ]", "(none)" }, { "[zzz]", "(none)" },
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(lookup(table, c.text), c.chars) << c.text;
+  // Twice, and each name again at once: the last few are remembered.
+  for (int pass = 0; pass < 2; pass++)
+    for (const auto &c : cases) {
+      EXPECT_EQ(lookup(table, c.text), c.chars) << c.text;
+      EXPECT_EQ(lookup(table, c.text), c.chars) << c.text;
+    }
 }
 
 TEST_F(InScratchDir, SdataCharTableFileAddsAndOverrides)
@@ -572,6 +676,7 @@ TEST_F(InScratchDir, SdataCharTableFileAddsAndOverrides)
   fputs("<!-- c --><!ENTITY mdash '-'>\n<!ENTITY\tnew \"&#x41;&#66;\xc3\xa9\" >", f);
   fclose(f);
   OpenSP::SdataCharTable table;
+  EXPECT_EQ(lookup(table, "[mdash ]"), "U+8212");
   std::string error;
   ASSERT_TRUE(table.addFile("set.ent", error)) << error;
   EXPECT_EQ(lookup(table, "[mdash ]"), "-");

@@ -138,7 +138,8 @@ Utf8OutputCharStream::StopBytes::StopBytes(unsigned stopMask, bool records)
 : mask(stopMask), amp(byteUnless('&', stopMask)), lt(byteUnless('<', stopMask)),
   gt(byteUnless('>', stopMask)), quot(byteUnless('"', stopMask)),
   apos(byteUnless('\'', stopMask)), percent(byteUnless('%', stopMask)),
-  records(records)
+  // A record end is translated in the step unless the mask escapes it.
+  records(records && !(xmlAsciiClasses.of[13] & stopMask & ~unsigned(recordChar)))
 {
 }
 

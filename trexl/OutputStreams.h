@@ -101,6 +101,7 @@ public:
     static __m128i byteUnless(char c, unsigned stopMask);
     unsigned mask;
     __m128i amp, lt, gt, quot, apos, percent;
+    // Whether the step writes a record end as a line feed.
     bool records;
   };
 #endif
