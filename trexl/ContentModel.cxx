@@ -1,5 +1,7 @@
 #include "ContentModel.h"
 
+#include "Glushkov.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -297,137 +299,6 @@ ModelNode applyInclusions(const ModelNode &model, const std::vector<unsigned> &i
   appendTo(out, repeatedChoice(tail));
   return out.members.size() == 1 ? std::move(out.members[0]) : out;
 }
-
-// Glushkov's construction: positions are the element tokens; the model is
-// deterministic when no first or follow set holds two positions of one
-// name. Every set is a bitset over the positions (first and last sets in a
-// pool by depth in the tree, so nothing is allocated per node), and only
-// names that stand at more than one position can make two of them meet.
-class Glushkov {
-public:
-  explicit Glushkov(const ModelNode &model) : positions_(0)
-  {
-    size_t depth = measure(model, 1);
-    words_ = (positions_ + 63) / 64;
-    follow_.assign((positions_ + 1) * words_, 0);
-    pool_.assign(depth * 2 * words_, 0);
-    nullable_.assign(depth, false);
-    names_.reserve(positions_);
-    analyze(model, 0);
-    // The first set, as the follow set of a position before the first.
-    std::copy(first(0), first(0) + words_, &follow_[positions_ * words_]);
-  }
-  bool deterministic() const
-  {
-    // The positions of each name that stands at more than one; a name's
-    // slot is its one position, or past them the number of its set.
-    std::vector<std::vector<uint64_t> > shared;
-    std::vector<size_t> byName;
-    for (size_t p = 0; p < names_.size(); p++) {
-      unsigned name = names_[p];
-      if (name >= byName.size())
-        byName.resize(name + 1, size_t(-1));
-      size_t &slot = byName[name];
-      if (slot == size_t(-1)) {
-        slot = p;
-        continue;
-      }
-      if (slot < names_.size()) {
-        shared.push_back(std::vector<uint64_t>(words_, 0));
-        shared.back()[slot / 64] |= uint64_t(1) << (slot % 64);
-        slot = names_.size() + shared.size() - 1;
-      }
-      shared[slot - names_.size()][p / 64] |= uint64_t(1) << (p % 64);
-    }
-    for (size_t set = 0; set <= positions_; set++) {
-      const uint64_t *bits = &follow_[set * words_];
-      for (const std::vector<uint64_t> &positions : shared) {
-        int meeting = 0;
-        for (size_t w = 0; w < words_ && meeting < 2; w++)
-          meeting += __builtin_popcountll(bits[w] & positions[w]);
-        if (meeting >= 2)
-          return false;
-      }
-    }
-    return true;
-  }
-private:
-  size_t measure(const ModelNode &node, size_t depth)
-  {
-    if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)
-      positions_++;
-    size_t deepest = depth;
-    for (const ModelNode &member : node.members)
-      deepest = std::max(deepest, measure(member, depth + 1));
-    return deepest;
-  }
-  uint64_t *first(size_t depth) { return &pool_[depth * 2 * words_]; }
-  uint64_t *last(size_t depth) { return &pool_[(depth * 2 + 1) * words_]; }
-  void clear(uint64_t *set) { std::fill(set, set + words_, 0); }
-  void unite(uint64_t *to, const uint64_t *from)
-  {
-    for (size_t w = 0; w < words_; w++)
-      to[w] |= from[w];
-  }
-  // Every position of `last` is followed by every one of `first`.
-  void follows(const uint64_t *last, const uint64_t *first)
-  {
-    for (size_t w = 0; w < words_; w++)
-      for (uint64_t bits = last[w]; bits; bits &= bits - 1)
-        unite(&follow_[(w * 64 + __builtin_ctzll(bits)) * words_], first);
-  }
-  void analyze(const ModelNode &node, size_t depth)
-  {
-    uint64_t *f = first(depth), *l = last(depth);
-    clear(f);
-    clear(l);
-    switch (node.kind) {
-    case ModelNode::element:
-    case ModelNode::pcdata: {
-      size_t p = names_.size();
-      // #PCDATA has a name no element has.
-      names_.push_back(node.kind == ModelNode::element ? node.name + 1 : 0);
-      f[p / 64] |= uint64_t(1) << (p % 64);
-      l[p / 64] |= uint64_t(1) << (p % 64);
-      nullable_[depth] = false;
-      break;
-    }
-    case ModelNode::seq:
-      nullable_[depth] = true;
-      for (const ModelNode &member : node.members) {
-        analyze(member, depth + 1);
-        follows(l, first(depth + 1));
-        if (nullable_[depth])
-          unite(f, first(depth + 1));
-        if (!nullable_[depth + 1])
-          clear(l);
-        unite(l, last(depth + 1));
-        nullable_[depth] = nullable_[depth] && nullable_[depth + 1];
-      }
-      break;
-    default:
-      nullable_[depth] = node.members.empty();
-      for (const ModelNode &member : node.members) {
-        analyze(member, depth + 1);
-        unite(f, first(depth + 1));
-        unite(l, last(depth + 1));
-        nullable_[depth] = nullable_[depth] || nullable_[depth + 1];
-      }
-      break;
-    }
-    if (repeats(node.occurrence))
-      follows(l, f);
-    if (node.occurrence == ModelNode::opt || node.occurrence == ModelNode::rep)
-      nullable_[depth] = true;
-  }
-  size_t positions_;
-  size_t words_;
-  std::vector<unsigned> names_;
-  // By position, and the first set last, each `words_` words.
-  std::vector<uint64_t> follow_;
-  std::vector<uint64_t> pool_;
-  std::vector<bool> nullable_;
-};
 
 void appendOccurrence(StringC &text, Occurrence occurrence)
 {

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "Boolean.h"
+#include "AttlistConverter.h"
 #include "ContentModel.h"
 #include "Location.h"
 #include "Message.h"
@@ -76,12 +77,7 @@ private:
   ModelNode fromToken(const ContentToken &token);
   void computeInclusions(const Dtd &dtd);
   StringC sgmlDeclaration(const ElementType &type);
-  void writeAttribute(const ElementType &type, const AttributeDefinition &def,
-                      bool realDefaults);
-  void writeDefault(const AttributeDefinition &def);
-  void writeLiteral(const StringC &text);
   const StringC &typeName(const ElementType &type);
-  void comment(const StringC &text);
 
   const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
@@ -96,6 +92,7 @@ private:
   std::vector<std::vector<unsigned> > inclusions_;
   unsigned exact_;
   unsigned loosened_;
+  AttlistConverter attlists_;
 };
 
 #ifdef SP_NAMESPACE
