@@ -206,7 +206,7 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
   }
   std::string temp;
   OutputByteStream *file = openOutputFile(final, temp);
-  file->sputn(bytes.data(), bytes.size());
+  writeAllBytes(*file, bytes.data(), bytes.size());
   delete file;
   return final;
 }

@@ -65,6 +65,26 @@ void CheckedOutputByteStream::fail(int err)
   trexl::fatalExit();
 }
 
+void writeAllBytes(OutputByteStream &s, const char *p, size_t n)
+{
+  while (n > 0) {
+    size_t room = s.getBufferSize();
+    if (room == 0) {
+      s.flush();
+      room = s.getBufferSize();
+      if (room == 0) {
+        s.sputn(p, n);
+        return;
+      }
+    }
+    size_t k = n < room ? n : room;
+    memcpy(s.getBufferPtr(), p, k);
+    s.usedBuffer(k);
+    p += k;
+    n -= k;
+  }
+}
+
 Utf8OutputCharStream::Utf8OutputCharStream(OutputByteStream *bytes, bool records)
 : byteStream_(bytes), records_(records)
 #ifdef __SSE2__

@@ -121,6 +121,10 @@ private:
 #endif
 };
 
+// Writes `n` bytes to `s` a buffer at a time (the library's sputn takes
+// them one by one).
+void writeAllBytes(OutputByteStream &s, const char *p, size_t n);
+
 // A byte stream that discards everything written to it. It has a buffer,
 // so that encoders can write into it as into any other.
 class NullOutputByteStream : public OutputByteStream {
