@@ -46,7 +46,7 @@ public:
   // Whether `model` is deterministic by XML 1.0's rule: no two positions
   // of one name in a first set or in the follow set of a position.
   static bool deterministic(const ModelNode &model);
-  // The model in XML's syntax, as a content specification, with `names`.
+  // The model in XML's syntax, as an element declaration writes it, with `names`.
   static StringC text(const ModelNode &model, bool mixed, const std::vector<StringC> &names);
   // The model in SGML's syntax (for the comment before a loosened one).
   static StringC sgmlText(const ModelNode &model, const std::vector<StringC> &names);
