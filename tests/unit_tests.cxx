@@ -5,6 +5,7 @@
 #include "PendingFiles.h"
 #include "SdataCharTable.h"
 #include "SourceFiles.h"
+#include "Utf8.h"
 #include "XmlChars.h"
 #include "trexl.h"
 #include "ContentModel.h"
@@ -559,23 +560,8 @@ static std::string referenceOrdinary(const std::vector<OpenSP::Char> &s, unsigne
       out += '\n';
     else if (records && c == 10)
       continue;
-    else if (c < 0x80)
-      out += char(c);
-    else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-    else {
-      out += char(0xF0 | ((c >> 18) & 0x07));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+    else
+      OpenSP::appendUtf8(out, c);
   }
   return out;
 }

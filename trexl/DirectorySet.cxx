@@ -35,18 +35,6 @@ mode_t newDirectoryMode()
   return 0777 & ~mask;
 }
 
-bool syncPath(const std::string &path)
-{
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  bool synced = fsync(fd) == 0;
-  int err = errno;
-  close(fd);
-  errno = err;
-  return synced;
-}
-
 bool sameEntry(const DirectorySet::Entry &entry, const struct stat &status)
 {
   if (entry.isDir)
@@ -273,9 +261,9 @@ bool DirectorySet::writeManifestFor(const std::string &dir,
 bool DirectorySet::syncDirectories()
 {
   for (size_t i = made_.size(); i > 0; i--)
-    if (!syncPath(made_[i - 1]))
+    if (!trexl::syncPath(made_[i - 1], O_DIRECTORY))
       return false;
-  return syncPath(sibling_) && syncPath(parent_);
+  return trexl::syncPath(sibling_, O_DIRECTORY) && trexl::syncPath(parent_, O_DIRECTORY);
 }
 
 bool DirectorySet::exchange()
@@ -284,7 +272,7 @@ bool DirectorySet::exchange()
   if (renameat2(AT_FDCWD, sibling_.c_str(), AT_FDCWD, dir_.c_str(), flags) != 0)
     return false;
   state_ = switched;
-  syncPath(parent_);
+  trexl::syncPath(parent_, O_DIRECTORY);
   return true;
 }
 

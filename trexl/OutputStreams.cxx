@@ -1,6 +1,7 @@
 #include "OutputStreams.h"
 
 #include "Fatal.h"
+#include "Utf8.h"
 #include "XmlChars.h"
 #include "XmlOutputMessages.h"
 #include "MessageArg.h"
@@ -135,21 +136,8 @@ static inline bool encodeChar(Char c, unsigned mask, unsigned stopMask, char *&o
   }
   else if (mask && isNonXmlAbove127(c))
     return false;
-  else if (c < 0x800) {
-    *out++ = char(0xC0 | (c >> 6));
-    *out++ = char(0x80 | (c & 0x3F));
-  }
-  else if (c < 0x10000) {
-    *out++ = char(0xE0 | (c >> 12));
-    *out++ = char(0x80 | ((c >> 6) & 0x3F));
-    *out++ = char(0x80 | (c & 0x3F));
-  }
-  else {
-    *out++ = char(0xF0 | ((c >> 18) & 0x07));
-    *out++ = char(0x80 | ((c >> 12) & 0x3F));
-    *out++ = char(0x80 | ((c >> 6) & 0x3F));
-    *out++ = char(0x80 | (c & 0x3F));
-  }
+  else
+    out = putUtf8(c, out);
   return true;
 }
 

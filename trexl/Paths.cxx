@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +154,18 @@ std::string relativePath(const std::string &path, const std::string &fromDir)
       result += '/';
   }
   return result.empty() ? "." : result;
+}
+
+bool syncPath(const std::string &path, int flags)
+{
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0)
+    return false;
+  bool synced = fsync(fd) == 0;
+  int err = errno;
+  close(fd);
+  errno = err;
+  return synced;
 }
 
 } // namespace trexl

@@ -35,6 +35,10 @@ std::string realLocation(const std::string &path);
 // fewer only at its end; `got` tells how many. False on a read error.
 bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got);
 
+// Flushes the file or directory at `path` (opened with `flags` added) to
+// the disk. False, with errno kept, when it cannot be opened or synced.
+bool syncPath(const std::string &path, int flags = 0);
+
 // `path` relative to the directory `fromDir` ("../" where it climbs), by
 // their absolute forms; `path` itself when those cannot be made.
 std::string relativePath(const std::string &path, const std::string &fromDir);

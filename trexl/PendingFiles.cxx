@@ -118,14 +118,7 @@ int renameNoReplace(const char *from, const char *to)
 
 bool syncFile(const Pending &file)
 {
-  int fd = open(file.temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  bool synced = fsync(fd) == 0;
-  int err = errno;
-  close(fd);
-  errno = err;
-  return synced && chmod(file.temp.c_str(), file.mode) == 0;
+  return trexl::syncPath(file.temp) && chmod(file.temp.c_str(), file.mode) == 0;
 }
 
 bool renameFile(const Pending &file, const std::string &from)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "IsoEntities.h"
+#include "Utf8.h"
 #include "XmlChars.h"
 
 #include <cerrno>
@@ -28,27 +29,6 @@ static bool placeholderName(const Char *text, size_t length, size_t &end)
     if (text[i] != ' ')
       return false;
   return true;
-}
-
-static void appendUtf8(std::string &out, Char c)
-{
-  if (c < 0x80)
-    out += char(c);
-  else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  }
-  else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-  else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 // Orders an ISO name against the name s[0, n), byte by byte.
