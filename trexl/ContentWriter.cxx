@@ -69,7 +69,7 @@ void ContentWriter::unwind()
 void ContentWriter::growGatherBuffer(size_t n)
 {
   size_t used = gatherStore_.empty() ? 0 : gatherEnd_ - gatherBuf_;
-  size_t size = pendingTextLimit + quickMax + n + gatherPad;
+  size_t size = pendingTextLimit + quickMax + n;
   if (size > gatherStore_.size())
     gatherStore_.resize(size);
   gatherBuf_ = gatherStore_.data();

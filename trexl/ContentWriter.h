@@ -172,9 +172,8 @@ private:
   void operator=(const ContentWriter &);  // undefined
 
   // How much character data is gathered before it is written; the
-  // longest event that gatherQuick() takes; how many characters past the
-  // gathered text may be read (the encoder reads 16 at a time).
-  enum { pendingTextLimit = 8192, quickMax = 16, gatherPad = 16 };
+  // longest event that gatherQuick() takes.
+  enum { pendingTextLimit = 8192, quickMax = 16 };
 
   // Copies 1 to quickMax characters with overlapping fixed-size moves; a
   // single character (the blank between words) is the commonest.
@@ -217,8 +216,8 @@ private:
   EncodabilityProbe *probe_;
   // Content text is gathered in [gatherBuf_, gatherEnd_) and escaped and
   // written in one pass; the location is that of the first event
-  // gathered. The buffer holds pendingTextLimit + quickMax characters and
-  // gatherPad more (more while a longer event is gathered).
+  // gathered. The buffer holds pendingTextLimit + quickMax characters
+  // (more while a longer event is gathered).
   std::vector<Char> gatherStore_;
   Char *gatherBuf_;
   Char *gatherEnd_;
