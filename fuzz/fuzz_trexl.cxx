@@ -3,9 +3,9 @@
 // set, so that the preserving mode is fuzzed as well as the default one;
 // the rest is the document, then, after each NUL byte, a file of its own
 // (e1.sgm, e2.sgm, ...) that the document's entities can name.
-#include "Fatal.h"
-#include "PendingFiles.h"
-#include "trexl.h"
+#include "core/Fatal.h"
+#include "files/PendingFiles.h"
+#include "app/trexl.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,4 +3,4 @@
 # packaged XML entity sets.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-python3 "$here/scripts/gen_iso_entities.py" | diff -u "$here/trexl/IsoEntities.cxx" -
+python3 "$here/scripts/gen_iso_entities.py" | diff -u "$here/trexl/entities/IsoEntities.cxx" -

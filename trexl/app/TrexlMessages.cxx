@@ -1,0 +1,103 @@
+#include "app/TrexlMessages.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+const MessageType1 TrexlMessages::unknownOutputOption(
+  MessageType::error, &appModule, 0, "unknown output option %1");
+const MessageType1 TrexlMessages::xHelp(
+  MessageType::info, &appModule, 1, "Modify the XML output according to %1.");
+const MessageType1 TrexlMessages::info1(
+  MessageType::info, &appModule, 2,
+  "%1 converts SGML to XML. %1 parses and validates the SGML document");
+const MessageType1 TrexlMessages::info2(
+  MessageType::info, &appModule, 3,
+  "contained in SYSID... and writes an equivalent XML document to the standard");
+const MessageType1 TrexlMessages::info3(
+  MessageType::info, &appModule, 4,
+  "output. %1 will warn about SGML constructs which have no XML equivalent.");
+const MessageFragment TrexlMessages::option(&appModule, 5, "OPTION");
+const MessageType1 TrexlMessages::programVersion(
+  MessageType::info, &appModule, 6, "trexl version %1");
+const MessageFragment TrexlMessages::directoryArg(&appModule, 7, "DIRECTORY");
+const MessageFragment TrexlMessages::sysidArg(&appModule, 8, "SYSID");
+const MessageFragment TrexlMessages::fileArg(&appModule, 9, "FILE");
+const MessageType1 TrexlMessages::dHelp(
+  MessageType::info, &appModule, 10,
+  "Write preserved entities and side files below %1.");
+const MessageType1 TrexlMessages::lHelp(
+  MessageType::info, &appModule, 11,
+  "Write a DOCTYPE that names the XML DTD %1.");
+const MessageType1 TrexlMessages::sHelp(
+  MessageType::info, &appModule, 12,
+  "Add the SDATA characters that %1 declares.");
+const MessageType2 TrexlMessages::cannotReadSdataChars(
+  MessageType::error, &appModule, 13, "cannot use SDATA characters file %1: %2");
+const MessageFragment TrexlMessages::pubidArg(&appModule, 14, "PUBID");
+const MessageType1 TrexlMessages::pHelp(
+  MessageType::info, &appModule, 15,
+  "Give the written DOCTYPE the public identifier %1 (needs -l).");
+const MessageType0 TrexlMessages::publicIdWithoutSystemId(
+  MessageType::error, &appModule, 16,
+  "a public identifier for the DOCTYPE (-p) needs its system identifier (-l): "
+  "XML allows none without the other");
+const MessageType1 TrexlMessages::badPublicId(
+  MessageType::error, &appModule, 17,
+  "public identifier %1 holds a character that XML does not allow in one "
+  "(only letters, digits, spaces, the percent sign and -'()+,./:=?;!*#@$_)");
+const MessageType1 TrexlMessages::badSystemId(
+  MessageType::error, &appModule, 18,
+  "system identifier %1 holds both quote marks, so no XML literal can hold it");
+const MessageFragment TrexlMessages::factorArg(&appModule, 19, "FACTOR[,LIMIT]");
+const MessageType1 TrexlMessages::oHelp(
+  MessageType::info, &appModule, 20,
+  "Write the XML document to %1, replaced only when the run is complete.");
+const MessageType1 TrexlMessages::mHelp(
+  MessageType::info, &appModule, 21,
+  "Stop when entities expand to more than FACTOR times the input, or one "
+  "attribute value to more than LIMIT characters (0: never).");
+const MessageType1 TrexlMessages::badExpansionFactor(
+  MessageType::error, &appModule, 22,
+  "the expansion bound %1 is not FACTOR or FACTOR,LIMIT (numbers; 0 for none)");
+const MessageType0 TrexlMessages::standardOutputClosed(
+  MessageType::error, &appModule, 23, "standard output is closed; nothing written");
+const MessageType5 TrexlMessages::invalidInputBytes(
+  MessageType::error, &appModule, 24,
+  "%1, line %2, column %3: the bytes %4 are not valid %5; name the file's encoding "
+  "with --input-encoding=NAME, or with <OSFILE ENCODING=NAME> in its system identifier");
+const MessageType4 TrexlMessages::invalidStreamBytes(
+  MessageType::error, &appModule, 31,
+  "%1, byte %2: the bytes %3 are not valid %4; name the encoding with "
+  "--input-encoding=NAME");
+const MessageType5 TrexlMessages::notUtf8AsDetected(
+  MessageType::error, &appModule, 25,
+  "%1, line %2, column %3: the bytes %4 are not valid UTF-8, which the file was taken "
+  "to be at its first non-ASCII byte, on line %5; name its encoding with "
+  "--input-encoding=NAME, or with <OSFILE ENCODING=NAME> in its system identifier");
+const MessageType4 TrexlMessages::notUtf8AsDetectedInStream(
+  MessageType::error, &appModule, 32,
+  "%1, byte %2: the bytes %3 are not valid UTF-8, which the input was taken to be at "
+  "its first non-ASCII byte, byte %4; name its encoding with --input-encoding=NAME");
+const MessageType1 TrexlMessages::latin1Controls(
+  MessageType::warning, &appModule, 26,
+  "%1 is read as Latin-1, but holds bytes 0x80 to 0x9F, control characters in "
+  "Latin-1; if they stand for quotes, dashes or the euro sign, the file is "
+  "windows-1252: name it with --input-encoding=windows-1252");
+const MessageType2 TrexlMessages::inputEndsInCharacter(
+  MessageType::error, &appModule, 27, "%1 ends inside a %2 character");
+const MessageType2 TrexlMessages::unknownInputEncoding(
+  MessageType::error, &appModule, 28,
+  "unknown input encoding %1 (in %2): neither the parser library nor iconv knows it");
+const MessageFragment TrexlMessages::encodingArg(&appModule, 29, "NAME");
+const MessageType1 TrexlMessages::iHelp(
+  MessageType::info, &appModule, 30,
+  "Read every file in the encoding %1 (default: UTF-8 or Latin-1, as its first "
+  "non-ASCII byte says).");
+const MessageType1 TrexlMessages::tHelp(
+  MessageType::info, &appModule, 33,
+  "Write the DTD converted to XML to %1, which the DOCTYPE names.");
+
+#ifdef SP_NAMESPACE
+}
+#endif

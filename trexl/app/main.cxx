@@ -1,0 +1,35 @@
+#include "core/Fatal.h"
+#include "files/PendingFiles.h"
+#include "app/trexl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A closed descriptor 0, 1 or 2 would be handed to the first file opened,
+// and the document written into it: each is opened on /dev/null. Tells
+// whether standard output was closed.
+static bool openClosedDescriptors(bool &stdOutClosed)
+{
+  stdOutClosed = false;
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1)
+      continue;
+    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+      return false;
+    if (fd == 1)
+      stdOutClosed = true;
+  }
+  return true;
+}
+
+int main(int argc, char **argv)
+{
+  bool stdOutClosed;
+  if (!openClosedDescriptors(stdOutClosed))
+    return trexl::fatalExitStatus;
+  trexl::installSignalCleanup();
+  OpenSP::TrexlApp app;
+  if (stdOutClosed)
+    app.standardOutputClosed();
+  return app.run(argc, argv);
+}

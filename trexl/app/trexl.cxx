@@ -1,0 +1,383 @@
+#include "app/trexl.h"
+
+#include "text/OutputStreams.h"
+#include "app/TrexlMessages.h"
+
+#include "MessageArg.h"
+
+#include "core/Fatal.h"
+#include "files/Paths.h"
+#include "files/PendingFiles.h"
+#include "core/XmlOutputMessages.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+typedef XmlOutputEventHandler::Options OutputOptions;
+
+static const struct {
+  const char *name;
+  PackedBoolean OutputOptions::*ptr;
+} outputOptionsTable[] = {
+  { "nl-in-tag", &OutputOptions::nlInTag },
+  { "id", &OutputOptions::id },
+  { "notation", &OutputOptions::notation },
+  { "ndata", &OutputOptions::ndata },
+  { "cdata", &OutputOptions::cdata },
+  { "comment", &OutputOptions::comment },
+  { "lower", &OutputOptions::lower },
+  { "pi-escape", &OutputOptions::piEscape },
+  { "empty", &OutputOptions::empty },
+  { "attlist", &OutputOptions::attlist },
+  { "report-entities", &OutputOptions::reportEnts },
+  { "report-input-sources", &OutputOptions::reportIS },
+  { "expand-external", &OutputOptions::expExt },
+  { "expand-internal", &OutputOptions::expInt },
+  { "internal-decl", &OutputOptions::intDecl },
+  { "external-decl", &OutputOptions::extDecl },
+  { "sdata-as-pis", &OutputOptions::sdataAsPi },
+  { "sdata-as-chars", &OutputOptions::sdataAsChars },
+  { "preserve-case", &OutputOptions::preserveCase },
+  { "overwrite", &OutputOptions::overwrite },
+  { "write-outside-outdir", &OutputOptions::writeOutsideOutDir },
+  { "elements", &OutputOptions::elements },
+};
+
+// Expat's bound: once 8 MiB have been delivered, at most 100 times the input.
+static const unsigned long defaultExpansionFactor = 100;
+// What one attribute value may expand to: the parser holds it in memory,
+// at some 40 bytes a character.
+static const unsigned long defaultValueExpansionLimit = 1UL << 20;
+
+// The library's kit, with the names it lacks and all of Unicode; made once
+// the library has read its environment (SP_ENCODING, SP_SYSTEM_CHARSET).
+int TrexlApp::init(int argc, AppChar **argv)
+{
+  int result = ParserApp::init(argc, argv);
+  codingSystemKit_ = encodings_.makeKit(codingSystemKit_, *this);
+  return result;
+}
+
+TrexlApp::TrexlApp()
+: ParserApp("unicode"), stdOutBytes_(0), optionError_(0), usageError_(0),
+  versionShown_(0), stdOutClosed_(0)
+{
+  outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
+  changeOptionRegistration('x', -1);
+  registerOption('x', "xml-output-option", TrexlMessages::option, TrexlMessages::xHelp);
+  registerOption('d', "entity_output_location", TrexlMessages::directoryArg,
+                 TrexlMessages::dHelp);
+  registerOption('l', "dtd_location", TrexlMessages::sysidArg, TrexlMessages::lHelp);
+  registerOption('p', "doctype-public", TrexlMessages::pubidArg, TrexlMessages::pHelp);
+  registerOption('s', "sdata-chars", TrexlMessages::fileArg, TrexlMessages::sHelp);
+  registerOption('o', "output", TrexlMessages::fileArg, TrexlMessages::oHelp);
+  registerOption('m', "max-expansion", TrexlMessages::factorArg, TrexlMessages::mHelp);
+  registerOption('I', "input-encoding", TrexlMessages::encodingArg, TrexlMessages::iHelp);
+  registerOption('t', "write-dtd", TrexlMessages::fileArg, TrexlMessages::tHelp);
+  registerInfo(TrexlMessages::info1, false);
+  registerInfo(TrexlMessages::info2, false);
+  registerInfo(TrexlMessages::info3, false);
+  outputOptions_.nlInTag = 1;
+  outputOptions_.expExt = 1;
+  outputOptions_.expInt = 1;
+  outputOptions_.intDecl = 1;
+  outputOptions_.extDecl = 1;
+  outputOptions_.overwrite = 1;
+  outputOptions_.sdataAsChars = 1;
+  // Off unless asked for: a system identifier in the document must not
+  // make the program write outside the directory the user named.
+  outputOptions_.writeOutsideOutDir = 0;
+  setup_.sdataChars = &sdataChars_;
+  setup_.sources = &inputs_.sources();
+  setup_.expansionFactor = defaultExpansionFactor;
+  setup_.valueExpansionLimit = defaultValueExpansionLimit;
+}
+
+TrexlApp::~TrexlApp()
+{
+  delete stdOutBytes_;
+}
+
+void TrexlApp::processOption(AppChar opt, const AppChar *arg)
+{
+  switch (opt) {
+  case 'd':
+    setup_.outputDir = arg;
+    break;
+  case 'l':
+    setup_.dtdLoc = arg;
+    break;
+  case 'p':
+    setup_.dtdPubId = arg;
+    break;
+  case 'o':
+    documentPath_ = strcmp(arg, "-") == 0 ? "" : arg;
+    break;
+  case 'm':
+    parseExpansionBound(arg);
+    break;
+  case 'I':
+    encodings_.setName(arg);
+    break;
+  case 't':
+    setup_.dtdFile = arg;
+    break;
+  case 's': {
+    std::string error;
+    if (!sdataChars_.addFile(arg, error)) {
+      message(TrexlMessages::cannotReadSdataChars, StringMessageArg(convertInput(arg)),
+              StringMessageArg(convertInput(error.c_str())));
+      usageError_ = 1;
+    }
+    inputs_.sources().addPath(arg);
+    break;
+  }
+  // What the entity manager needs, which the library's own handling sees too.
+  case 'c':
+    inputs_.addCatalog(arg);
+    ParserApp::processOption(opt, arg);
+    break;
+  case 'D':
+    inputs_.addSearchDirectory(arg);
+    ParserApp::processOption(opt, arg);
+    break;
+  case 'R':
+    inputs_.restrictReading();
+    ParserApp::processOption(opt, arg);
+    break;
+  case 'x': {
+    PackedBoolean value = 1;
+    const char *keyword = arg;
+    if (strncmp(arg, "no-", 3) == 0) {
+      value = 0;
+      keyword = arg + 3;
+    }
+    for (const auto &row : outputOptionsTable)
+      if (strcmp(keyword, row.name) == 0) {
+        outputOptions_.*row.ptr = value;
+        return;
+      }
+    message(TrexlMessages::unknownOutputOption,
+            StringMessageArg(convertInput(keyword)));
+    optionError_ = 1;
+    break;
+  }
+  case 'v':
+    message(TrexlMessages::programVersion, StringMessageArg(convertInput(TREXL_VERSION)));
+    ParserApp::processOption(opt, arg);
+    versionShown_ = 1;
+    break;
+  case AppChar(-1):
+    ParserApp::processOption('x', arg);
+    break;
+  case 'b':
+    ParserApp::processOption('b', arg);
+    if (outputCodingSystem())
+      encodingName_ = convertInput(arg);
+    else {
+      // Rejected: back to the output that a declaration without an
+      // encoding stands for.
+      encodingName_.resize(0);
+      outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
+      optionError_ = 1;
+    }
+    break;
+  default:
+    ParserApp::processOption(opt, arg);
+    break;
+  }
+}
+
+// FACTOR, or FACTOR,LIMIT: both numbers of times or of characters.
+void TrexlApp::parseExpansionBound(const char *arg)
+{
+  unsigned long numbers[2] = { 0, setup_.valueExpansionLimit };
+  const char *p = arg;
+  for (int i = 0; i < 2; i++) {
+    char *end;
+    errno = 0;
+    numbers[i] = strtoul(p, &end, 10);
+    if (end == p || *p == '-' || *p == '+' || errno != 0 || (*end && (*end != ',' || i == 1))) {
+      message(TrexlMessages::badExpansionFactor, StringMessageArg(convertInput(arg)));
+      usageError_ = 1;
+      return;
+    }
+    if (!*end)
+      break;
+    p = end + 1;
+  }
+  setup_.expansionFactor = numbers[0];
+  setup_.valueExpansionLimit = numbers[1];
+}
+
+// XML allows a public identifier only with a system literal, and each
+// literal only with the characters it can hold.
+void TrexlApp::checkDoctypeIds()
+{
+  static const char pubidChars[] =
+    " \r\nabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-'()+,./:=?;!*#@$_%";
+  if (setup_.dtdPubId && !setup_.dtdLoc) {
+    message(TrexlMessages::publicIdWithoutSystemId);
+    usageError_ = 1;
+  }
+  if (setup_.dtdPubId && strspn(setup_.dtdPubId, pubidChars) != strlen(setup_.dtdPubId)) {
+    message(TrexlMessages::badPublicId, StringMessageArg(convertInput(setup_.dtdPubId)));
+    usageError_ = 1;
+  }
+  if (setup_.dtdLoc && strchr(setup_.dtdLoc, '"') && strchr(setup_.dtdLoc, '\'')) {
+    message(TrexlMessages::badSystemId, StringMessageArg(convertInput(setup_.dtdLoc)));
+    usageError_ = 1;
+  }
+}
+
+int TrexlApp::processArguments(int argc, AppChar **files)
+{
+  checkDoctypeIds();
+  if (!encodings_.check(*this))
+    usageError_ = 1;
+  // An option that cannot be carried out: nothing is written.
+  if (usageError_)
+    return 1;
+  if (argc == 0 && versionShown_)
+    return 0;
+  // The document is a source before the parser opens it: -o must not
+  // name it. Formal system identifiers are learnt as they are opened.
+  for (int i = 0; i < argc; i++)
+    if (files[i][0] != '<')
+      inputs_.sources().addPath(files[i]);
+  entityManager() = inputs_.makeEntityManager(*this, internalCharsetIsDocCharset_, encodings_);
+  setup_.filenames = inputs_.filenameCodingSystem();
+  return ParserApp::processArguments(argc, files);
+}
+
+int TrexlApp::processSysid(const StringC &sysid)
+{
+  if (outputOptions_.comment)
+    options_.eventsWanted.addCommentDecls();
+  if (outputOptions_.notation)
+    options_.warnNotationSystemId = 1;
+  if (outputOptions_.cdata)
+    options_.eventsWanted.addMarkedSections();
+  return commit(ParserApp::processSysid(sysid));
+}
+
+// The run went to its end: every output takes its final name.
+int TrexlApp::commit(int result)
+{
+  // Standard output is complete only once its last bytes are written.
+  delete stdOutBytes_;
+  stdOutBytes_ = 0;
+  trexl::CommitFailure failure;
+  std::string leftover;
+  if (!trexl::commitPendingFiles(inputs_.sources(), failure, leftover)) {
+    StringC name(convertInput(failure.file.c_str()));
+    if (failure.kind == trexl::CommitFailure::overwritesSource)
+      message(XmlOutputMessages::overwritesSource, StringMessageArg(name),
+              StringMessageArg(convertInput(failure.source.c_str())));
+    else if (failure.kind == trexl::CommitFailure::overwritesDocument)
+      message(XmlOutputMessages::overwritesDocument, StringMessageArg(name),
+              StringMessageArg(documentName()));
+    else
+      message(XmlOutputMessages::cannotCommitOutputFile, StringMessageArg(name),
+              StringMessageArg(convertInput(strerror(failure.error))));
+    return trexl::fatalExitStatus;
+  }
+  if (!leftover.empty())
+    message(XmlOutputMessages::previousOutputLeft,
+            StringMessageArg(convertInput(leftover.c_str())));
+  // A mistyped option was reported and ignored; the run must not pass
+  // for a success.
+  return optionError_ ? 1 : result;
+}
+
+ErrorCountEventHandler *TrexlApp::makeEventHandler()
+{
+  // The catalogs are read by now; the document and its entities follow.
+  inputs_.sources().beginCounting();
+  beginOutputSet();
+  stdOutBytes_ = openDocument();
+  OutputCharStream *os;
+  if (encodingName_.size() == 0)
+    os = new Utf8OutputCharStream(stdOutBytes_, true);
+  else
+    os = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
+                                                               outputCodingSystem()));
+  setup_.documentPath = documentPath_.empty() ? 0 : documentPath_.c_str();
+  return new XmlOutputEventHandler(outputOptions_, setup_, os, encodingName_,
+                                   entityManager(), systemCharset(), this);
+}
+
+// In the preserving mode, a document written below the output directory
+// makes one set with the entity and side files.
+void TrexlApp::beginOutputSet()
+{
+  if ((outputOptions_.expExt && outputOptions_.expInt) || documentPath_.empty()
+      || !outputOptions_.overwrite)
+    return;
+  const char *dir = setup_.outputDir && *setup_.outputDir ? setup_.outputDir : ".";
+  std::string full = trexl::fullPath(dir), document = trexl::fullPath(documentPath_);
+  if (!full.empty() && !document.empty() && document != full
+      && trexl::pathWithin(document, full))
+    trexl::beginOutputSet(dir);
+}
+
+// Standard output, or the -o file under a temporary name: our own byte
+// stream, since a failed write must end the run with an error, not vanish.
+OutputByteStream *TrexlApp::openDocument()
+{
+  if (documentPath_.empty()) {
+    if (stdOutClosed_) {
+      message(TrexlMessages::standardOutputClosed);
+      trexl::fatalExit();
+    }
+    trexl::setDocument(documentPath_);
+    return new CheckedOutputByteStream(1, documentName(), this, false);
+  }
+  // Its directory is made as -d's is.
+  std::vector<std::string> failed;
+  trexl::makeOutputDirectories(trexl::dirName(documentPath_), failed);
+  for (size_t i = 0; i < failed.size(); i++)
+    message(XmlOutputMessages::cannotCreateDirectory,
+            StringMessageArg(convertInput(failed[i].c_str())));
+  Boolean numbered = !outputOptions_.overwrite;
+  const std::string base(documentPath_);
+  std::string temp;
+  int fd;
+  do {
+    documentPath_ = base;
+    if (numbered && !trexl::firstFreeName(documentPath_)) {
+      message(XmlOutputMessages::tooManyOutputFiles,
+              StringMessageArg(convertInput(base.c_str())));
+      trexl::fatalExit();
+    }
+    if (const std::string *source = inputs_.sources().find(documentPath_)) {
+      message(XmlOutputMessages::overwritesSource,
+              StringMessageArg(convertInput(documentPath_.c_str())),
+              StringMessageArg(convertInput(source->c_str())));
+      trexl::fatalExit();
+    }
+    fd = trexl::openPendingFile(documentPath_, numbered, true, temp);
+  } while (fd < 0 && numbered && errno == EEXIST);
+  StringC name(convertInput(documentPath_.c_str()));
+  if (fd < 0) {
+    message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
+            StringMessageArg(convertInput(strerror(errno))));
+    trexl::fatalExit();
+  }
+  trexl::setDocument(documentPath_);
+  return new CheckedOutputByteStream(fd, name, this);
+}
+
+StringC TrexlApp::documentName()
+{
+  return convertInput(documentPath_.empty() ? "standard output" : documentPath_.c_str());
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

@@ -1,0 +1,57 @@
+// The application: command line, output flags, and the handler it builds.
+#ifndef trexl_INCLUDED
+#define trexl_INCLUDED 1
+
+#include "config.h"
+#include "input/InputEncodings.h"
+#include "input/InputFiles.h"
+#include "ParserApp.h"
+#include "entities/SdataCharTable.h"
+#include "convert/XmlOutputEventHandler.h"
+
+#include <string>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class TrexlApp : public ParserApp {
+public:
+  TrexlApp();
+  ~TrexlApp();
+  void processOption(AppChar opt, const AppChar *arg);
+  // Asks the parser for what the flags need, then parses and converts.
+  int processSysid(const StringC &);
+  ErrorCountEventHandler *makeEventHandler();
+  // With -v and no document, the versions are all there is to do.
+  int processArguments(int argc, AppChar **files);
+  int init(int argc, AppChar **argv);
+  // Standard output was closed when the program started (it is /dev/null
+  // now): a run that needs it stops.
+  void standardOutputClosed() { stdOutClosed_ = 1; }
+private:
+  void checkDoctypeIds();
+  void parseExpansionBound(const char *arg);
+  void beginOutputSet();
+  OutputByteStream *openDocument();
+  int commit(int result);
+  StringC documentName();
+  XmlOutputEventHandler::Options outputOptions_;
+  XmlOutputEventHandler::Setup setup_;
+  StringC encodingName_;
+  std::string documentPath_;
+  SdataCharTable sdataChars_;
+  InputEncodings encodings_;
+  InputFiles inputs_;
+  OutputByteStream *stdOutBytes_;
+  Boolean optionError_;
+  Boolean usageError_;
+  Boolean versionShown_;
+  Boolean stdOutClosed_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not trexl_INCLUDED */

@@ -1,0 +1,253 @@
+#include "convert/MarkupWriter.h"
+
+#include "text/ContentWriter.h"
+#include "entities/InternalEntities.h"
+#include "text/NameCase.h"
+#include "text/OutputStreams.h"
+#include "text/XmlChars.h"
+#include "text/XmlOutputCommon.h"
+#include "core/XmlOutputMessages.h"
+
+#include "ElementType.h"
+#include "Markup.h"
+#include "Text.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+static Boolean startsWithXmlName(const Char *s, size_t n)
+{
+  if (n == 0 || !isXmlNameStartChar(s[0]))
+    return 0;
+  for (size_t i = 1; i < n; i++) {
+    if (isXmlS(s[i]))
+      return 1;
+    if (!isXmlNameChar(s[i]))
+      return 0;
+  }
+  return 1;
+}
+
+static Boolean containsQuestionLt(const Char *s, size_t n)
+{
+  for (size_t i = 1; i < n; i++)
+    if (s[i - 1] == '?' && s[i] == '>')
+      return 1;
+  return 0;
+}
+
+static Char asciiLower(Char c)
+{
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// The data of an XML declaration: "xml", in any letter case, alone or
+// followed by white space.
+static bool isXmlDeclaration(const Char *s, size_t n)
+{
+  return n >= 3 && asciiLower(s[0]) == 'x' && asciiLower(s[1]) == 'm'
+         && asciiLower(s[2]) == 'l' && (n == 3 || isXmlS(s[3]));
+}
+
+static ElementDefinition::DeclaredContent declaredContent(const ElementType *type)
+{
+  const ElementDefinition *def = type ? type->definition() : 0;
+  return def ? def->declaredContent() : ElementDefinition::any;
+}
+
+MarkupWriter::MarkupWriter(const XmlOutputOptions &options, ContentWriter &content,
+                           NameCase &names, InternalEntities &internal, Messenger &mgr)
+: options_(options), content_(content), names_(names), internal_(internal), mgr_(mgr),
+  tags_(names)
+{
+}
+
+
+void MarkupWriter::startElement(const StartElementEvent &event)
+{
+  content_.setEventLocation(event.location());
+  content_.endCdataSection();
+  const ElementType *type = event.elementType();
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
+    utf8->writeBytes(tags_.of(type, event.name()).start);
+  else
+    content_.os() << "<" << names_.elementName(type, event.name());
+  const AttributeList &attributes = event.attributes();
+  for (size_t i = 0; i < attributes.size(); i++)
+    outputAttribute(type, attributes, i);
+  if (options_.nlInTag)
+    content_.writeRecordEnd();
+  ElementDefinition::DeclaredContent content = declaredContent(type);
+  if (options_.cdata && content == ElementDefinition::cdata) {
+    content_.startCdataMode();
+    content_.writeAscii(">");
+  }
+  else if (options_.empty && content == ElementDefinition::empty)
+    content_.writeAscii("/>");
+  else
+    content_.writeAscii(">");
+}
+
+void MarkupWriter::endElement(const EndElementEvent &event)
+{
+  content_.closeCdataSection();
+  const ElementType *type = event.elementType();
+  if (options_.empty && declaredContent(type) == ElementDefinition::empty)
+    return;
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
+    utf8->writeBytes(tags_.of(type, event.name()).end);
+  else
+    content_.os() << "</" << names_.elementName(type, event.name()) << ">";
+}
+
+void MarkupWriter::outputAttribute(const ElementType *elementType,
+                                   const AttributeList &attributes, size_t i)
+{
+  const AttributeValue *value = attributes.value(i);
+  if (!value)
+    return;
+  const Text *text;
+  const StringC *string;
+  AttributeValue::Type type = value->info(text, string);
+  if (type == AttributeValue::implied)
+    return;
+  // The name as " name=\"" (a record end before it under nl-in-tag).
+  if (options_.nlInTag)
+    content_.writeRecordEnd();
+  const AttributeDefinition *def = attributes.def()->def(i);
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output()) {
+    const std::string &bytes = tags_.attribute(elementType, attributes, i);
+    size_t skip = options_.nlInTag ? 1 : 0;
+    utf8->writeBytes(bytes.data() + skip, bytes.size() - skip);
+  }
+  else {
+    OutputCharStream &os = content_.os();
+    if (!options_.nlInTag)
+      os << " ";
+    os << names_.attributeName(*def, attributes.name(i)) << "=\"";
+  }
+  if (type == AttributeValue::cdata) {
+    TextIter iter(*text);
+    TextItem::Type itemType;
+    const Char *p;
+    size_t length;
+    const Location *loc;
+    while (iter.next(itemType, p, length, loc)) {
+      switch (itemType) {
+      case TextItem::data:
+      case TextItem::cdata:
+        content_.outputData(p, length, 1, 0);
+        break;
+      case TextItem::sdata:
+        internal_.outputSdataInAttribute(p, length, *loc);
+        break;
+      default:
+        break;
+      }
+    }
+  }
+  else
+    outputTokenizedValue(*def, *string);
+  content_.writeAscii("\"");
+}
+
+// A token of a group or a NOTATION value keeps the spelling of a notation
+// it names, as the DTD's declaration of the notation does.
+const StringC &MarkupWriter::tokenValue(const AttributeDefinition &def, const StringC &value)
+{
+  if (def.isNotation() || def.getTokens())
+    return names_.tokenName(value);
+  return names_.generalName(value);
+}
+
+void MarkupWriter::outputTokenizedValue(const AttributeDefinition &def, const StringC &value)
+{
+  if (def.isEntity())
+    content_.writeText(value);
+  else if (!options_.preserveCase)
+    content_.writeText(tokenValue(def, value));
+  else {
+    const Vector<StringC> *tokens = def.getOrigTokens();
+    if (!tokens)
+      content_.writeText(value);
+    else {
+      // No original spelling to match (the library keeps none for
+      // NOTATION groups): the value is written as without preserve-case.
+      Boolean matched = 0;
+      for (size_t t = 0; t < tokens->size(); t++)
+        if (names_.equalsIgnoreCase((*tokens)[t], value)) {
+          content_.writeText((*tokens)[t]);
+          matched = 1;
+        }
+      if (!matched)
+        content_.writeText(tokenValue(def, value));
+    }
+  }
+}
+
+void MarkupWriter::pi(const PiEvent &event)
+{
+  content_.setEventLocation(event.location());
+  const Char *s = event.data();
+  size_t n = event.dataLength();
+  if (isXmlDeclaration(s, n))
+    ;
+  else if (!startsWithXmlName(s, n)) {
+    mgr_.setNextLocation(event.location());
+    mgr_.message(XmlOutputMessages::piNoName);
+  }
+  else if (options_.piEscape) {
+    // A PI holds no references: its line breaks stay line breaks.
+    content_.os() << "<?";
+    content_.outputEscaped(s, n, escMarkup | escInvalid);
+    content_.os() << "?>";
+  }
+  else if (containsQuestionLt(s, n)) {
+    mgr_.setNextLocation(event.location());
+    mgr_.message(XmlOutputMessages::piQuestionLt);
+  }
+  else {
+    content_.os() << "<?";
+    content_.outputRaw(s, n);
+    content_.os() << "?>";
+  }
+}
+
+void MarkupWriter::commentDecl(const CommentDeclEvent &event)
+{
+  content_.setEventLocation(event.location());
+  Boolean started = 0;
+  Char last = 0;
+  for (MarkupIter iter(event.markup()); iter.valid(); iter.advance()) {
+    if (iter.type() != Markup::comment)
+      continue;
+    if (!started) {
+      content_.os() << "<!--";
+      started = 1;
+    }
+    // XML allows no "--" inside a comment: where two hyphens would meet
+    // (across joined comments, or with a comment delimiter other than
+    // "--"), a space goes between them.
+    const Char *p = iter.charsPointer();
+    const Char *end = p + iter.charsLength();
+    const Char *run = p;
+    for (; p < end; last = *p++) {
+      if (*p == '-' && last == '-') {
+        content_.outputRaw(run, p - run);
+        content_.os() << " ";
+        run = p;
+      }
+    }
+    content_.outputRaw(run, end - run);
+  }
+  if (started) {
+    if (last == '-')
+      content_.os() << " ";
+    content_.os() << "-->";
+  }
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

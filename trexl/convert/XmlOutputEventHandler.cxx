@@ -1,0 +1,339 @@
+#include "convert/XmlOutputEventHandler.h"
+
+#include "core/FatalMessage.h"
+#include "text/XmlOutputCommon.h"
+#include "core/XmlOutputMessages.h"
+
+#include "Entity.h"
+#include "InputSource.h"
+#include "MessageArg.h"
+#include "ParserApp.h"
+#include "Lpd.h"
+#include "SgmlParser.h"
+#include "Syntax.h"
+
+#include <cstring>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+// Deeper than any real document nests subdocuments; stops a subdocument
+// that refers to itself before the stack runs out.
+static const unsigned maxSubdocDepth = 64;
+
+XmlOutputEventHandler::XmlOutputEventHandler(
+  const Options &options, const Setup &setup, OutputCharStream *os,
+  const StringC &encodingName, const Ptr<ExtendEntityManager> &entityManager,
+  const CharsetInfo &systemCharset, CmdLineApp *app)
+: ErrorCountEventHandler(0), app_(app), options_(options),
+  names_(options.lower, options.preserveCase),
+  // Without -b the output is UTF-8, which carries every character.
+  content_(os, encodingName.size() > 0 ? app->outputCodingSystem() : 0, *app),
+  files_(options_, setup, encodingName, *app),
+  internal_(options_, setup.sdataChars, content_),
+  preserved_(content_, files_, kept_, internal_, *app),
+  bound_(setup.expansionFactor, setup.valueExpansionLimit, setup.sources, *app),
+  urls_(entityManager, systemCharset, *app),
+  converter_(options_, setup.sdataChars, content_, names_, *app),
+  doctype_(options_, setup, content_, names_, files_, urls_, converter_, *app),
+  markup_(options_, content_, names_, internal_, *app),
+  dtdFile_(setup.dtdFile), inDtd_(0), subdocDepth_(0), dtdHintGiven_(0)
+{
+  OutputCharStream &out = content_.os();
+  if (files_.byteOrderMark())
+    out.put(0xFEFF);
+  out << "<?xml version=\"1.0\"";
+  if (encodingName.size() > 0)
+    out << " encoding=\"" << encodingName << "\"";
+  out << "?>";
+  out.put(RE);
+  files_.createSideFiles();
+  internal_.setDeclarationFile(files_.intEntities());
+  content_.setDeclarationStream(files_.intEntities());
+  if (options_.expInt)
+    options_.intDecl = 0;
+  if (options_.expExt)
+    options_.extDecl = 0;
+}
+
+XmlOutputEventHandler::~XmlOutputEventHandler()
+{
+  // A parse cut short can leave preserved entities open; their files are
+  // closed with the preserved entities.
+  content_.unwind();
+  content_.finish();
+}
+
+void XmlOutputEventHandler::message(MessageEvent *event)
+{
+  app_->dispatchMessage(event->message());
+  // The usual first sign of a missing catalog; what follows it is a flood
+  // of undefined elements.
+  static const char dtdNotFound[] = "cannot generate system identifier for public text";
+  const MessageType *type = event->message().type;
+  if (!dtdHintGiven_ && type && type->module() == &libModule && type->text()
+      && strncmp(type->text(), dtdNotFound, sizeof(dtdNotFound) - 1) == 0) {
+    dtdHintGiven_ = 1;
+    app_->message(XmlOutputMessages::dtdNotFoundHint);
+  }
+  ErrorCountEventHandler::message(event);
+}
+
+void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
+{
+  names_.setSyntax(event->instanceSyntax());
+  delete event;
+}
+
+// The link processes of the prolog, which a DTD converted to XML leaves out.
+void XmlOutputEventHandler::warnUnconverted(const EndPrologEvent &event)
+{
+  for (size_t i = 0; i < event.simpleLinkNames().size(); i++)
+    app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.simpleLinkNames()[i]));
+  if (!event.lpdPointer().isNull())
+    app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.lpdPointer()->name()));
+}
+
+void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
+{
+  inDtd_ = 1;
+  delete event;
+}
+
+void XmlOutputEventHandler::endDtd(EndDtdEvent *event)
+{
+  inDtd_ = 0;
+  delete event;
+}
+
+void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
+{
+  // XML allows one declaration, before the root: a subdocument's prolog
+  // writes none.
+  if (subdocDepth_ == 0) {
+    names_.learnNotations(event->dtd());
+    if (options_.elements || dtdFile_)
+      warnUnconverted(*event);
+    doctype_.writeDoctype(event->dtd());
+  }
+  delete event;
+}
+
+// The hot path of the whole program: one call per word of the document.
+// The hot path: nothing but the bound's note and the gathering unless
+// CDATA entities are kept (their text is written as their reference).
+void XmlOutputEventHandler::data(DataEvent *event)
+{
+  bound_.noteEvent();
+  if (options_.expInt && content_.gatherQuick(*event))
+    delete event;
+  else
+    writeData(event);
+}
+
+void XmlOutputEventHandler::writeData(DataEvent *event)
+{
+  const Entity *entity = options_.expInt ? 0 : event->entity();
+  if (!entity && content_.gatherQuick(*event)) {
+    delete event;
+    return;
+  }
+  preserved_.placeData(*event);
+  if (entity)
+    internal_.outputCdataEntityReference(*event, *entity);
+  else if (content_.cdataMode()) {
+    content_.setEventLocation(event->location());
+    content_.outputCdata(event->data(), event->dataLength());
+  }
+  else
+    content_.gather(*event, preserved_.settled());
+  delete event;
+}
+
+void XmlOutputEventHandler::startElement(StartElementEvent *event)
+{
+  bound_.noteEvent();
+  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+  preserved_.noteElementStart();
+  markup_.startElement(*event);
+  delete event;
+}
+
+void XmlOutputEventHandler::endElement(EndElementEvent *event)
+{
+  markup_.endElement(*event);
+  // After the tag: the end of a pending entity's last element completes it.
+  preserved_.noteElementEnd();
+  delete event;
+}
+
+void XmlOutputEventHandler::pi(PiEvent *event)
+{
+  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+  markup_.pi(*event);
+  delete event;
+}
+
+void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
+{
+  if (!inDtd_ && options_.comment) {
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    markup_.commentDecl(*event);
+  }
+  delete event;
+}
+
+void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
+{
+  if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
+    content_.startCdataMode();
+  delete event;
+}
+
+void XmlOutputEventHandler::markedSectionEnd(MarkedSectionEndEvent *event)
+{
+  if (event->status() == MarkedSectionEvent::cdata)
+    content_.closeCdataSection();
+  delete event;
+}
+
+void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
+{
+  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+  content_.setEventLocation(event->location());
+  internal_.outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
+  delete event;
+}
+
+void XmlOutputEventHandler::externalDataEntity(ExternalDataEntityEvent *event)
+{
+  fatal(*app_, XmlOutputMessages::externalDataEntityReference, event->entity()->name(),
+        event->location());
+}
+
+void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
+{
+  const SubdocEntity *entity = event->entity();
+  if (options_.expExt) {
+    if (subdocDepth_ >= maxSubdocDepth)
+      fatal(*app_, XmlOutputMessages::subdocNestingTooDeep, entity->name(),
+            event->location());
+    SgmlParser::Params params;
+    params.subdocInheritActiveLinkTypes = 1;
+    params.subdocReferenced = 1;
+    params.origin = event->entityOrigin()->copy();
+    params.parent = &static_cast<ParserApp *>(app_)->parser();
+    params.sysid = entity->externalId().effectiveSystemId();
+    params.entityType = SgmlParser::Params::subdoc;
+    SgmlParser parser(params);
+    // The nested prolog must not write a second document type declaration.
+    subdocDepth_++;
+    parser.parseAll(*this);
+    subdocDepth_--;
+  }
+  else {
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    content_.os() << "&" << entity->name() << ";";
+  }
+  delete event;
+}
+
+void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
+{
+  if (options_.reportEnts) {
+    const ExternalEntity *entity = event->entity().asExternalEntity();
+    if (entity && entity->systemIdPointer()) {
+      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+      content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
+    }
+  }
+  delete event;
+}
+
+// Input sources: where preserved entities begin and end.
+
+static void findEntity(InputSource *in, const EntityDecl *&decl, const Entity *&entity)
+{
+  const Origin *origin = in->currentLocation().origin().pointer();
+  decl = origin ? origin->entityDecl() : 0;
+  entity = origin ? origin->entity() : 0;
+}
+
+static void outputIdOrNull(OutputCharStream &os, const StringC *id)
+{
+  if (id)
+    os << *id;
+  else
+    os << "NULL";
+}
+
+void XmlOutputEventHandler::reportInputOpened(const EntityDecl *decl)
+{
+  OutputCharStream &os = content_.os();
+  os << "<?inputOpened effectiveSystemID=\"";
+  outputIdOrNull(os, decl ? decl->effectiveSystemIdPointer() : 0);
+  os << "\" systemID=\"";
+  outputIdOrNull(os, decl ? decl->systemIdPointer() : 0);
+  os << "\" publicID=\"";
+  outputIdOrNull(os, decl ? decl->publicIdPointer() : 0);
+  os << "\" ?>";
+}
+
+void XmlOutputEventHandler::inputOpened(InputSource *in)
+{
+  const EntityDecl *decl;
+  const Entity *entity;
+  findEntity(in, decl, entity);
+  bound_.inputOpened(in, entity, inDtd_);
+  if (inDtd_)
+    return;
+  if (!decl || !entity) {
+    if (options_.reportIS)
+      reportInputOpened(0);
+    return;
+  }
+  if (entity->asExternalEntity()) {
+    if (options_.reportIS)
+      reportInputOpened(decl);
+    if (!options_.expExt)
+      preserved_.openPreservedEntity(*entity, in);
+  }
+  else if (entity->asInternalEntity()) {
+    if (!options_.expInt)
+      preserved_.openPreservedEntity(*entity, in);
+  }
+  else
+    fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+}
+
+void XmlOutputEventHandler::inputClosed(InputSource *in)
+{
+  const EntityDecl *decl;
+  const Entity *entity;
+  findEntity(in, decl, entity);
+  bound_.inputClosed(entity);
+  if (inDtd_)
+    return;
+  if (!decl || !entity) {
+    if (options_.reportIS)
+      content_.os() << "<?inputClosed ?>";
+    return;
+  }
+  if (entity->asExternalEntity()) {
+    if (!options_.expExt)
+      preserved_.closePreservedEntity(*entity, in);
+    if (options_.reportIS)
+      content_.os() << "<?inputClosed ?>";
+  }
+  else if (entity->asInternalEntity()) {
+    if (!options_.expInt)
+      preserved_.closePreservedEntity(*entity, in);
+  }
+  else
+    fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

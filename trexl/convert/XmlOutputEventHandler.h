@@ -1,0 +1,114 @@
+// The event handler that turns the parser's events into XML text: a
+// conductor. Its event operations are the only entry points the parser
+// sees; each hands the event to the classes that own its concern:
+//
+//   ContentWriter      the output stack, gathered text, escaping, CDATA
+//   MarkupWriter       tags and attributes, PIs, comments
+//   InternalEntities   SDATA and CDATA references, intEntities.dtf
+//   PreservedEntities  the spans of preserved entities, in place or kept
+//   KeptEntities       what a kept entity's later references must match
+//   OutputFiles        side files, entity files and their names
+//   ExpansionBound     the bound on entity expansion
+//   DoctypeWriter      the DOCTYPE; SystemIdUrls, identifiers as URLs
+//   DtdConverter       the SGML DTD as XML declarations (ContentModel)
+//   NameCase           how names are cased
+//
+// It keeps only the flags every room reads and the state of the parse
+// itself (inside the DTD, the depth of subdocuments).
+#ifndef XmlOutputEventHandler_INCLUDED
+#define XmlOutputEventHandler_INCLUDED 1
+
+#include "config.h"
+#include "text/ContentWriter.h"
+#include "dtd/DoctypeWriter.h"
+#include "dtd/DtdConverter.h"
+#include "entities/ExpansionBound.h"
+#include "entities/InternalEntities.h"
+#include "entities/KeptEntities.h"
+#include "convert/MarkupWriter.h"
+#include "text/NameCase.h"
+#include "files/OutputFiles.h"
+#include "entities/PreservedEntities.h"
+#include "dtd/SystemIdUrls.h"
+#include "core/XmlOutputOptions.h"
+
+#include "CharsetInfo.h"
+#include "CmdLineApp.h"
+#include "ErrorCountEventHandler.h"
+#include "Event.h"
+#include "ExtendEntityManager.h"
+#include "OutputCharStream.h"
+#include "StringC.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class XmlOutputEventHandler : public ErrorCountEventHandler {
+public:
+  typedef XmlOutputOptions Options;
+  typedef XmlOutputSetup Setup;
+
+  // Writes the XML declaration to `os` (owned from here on) and, when
+  // expansion is off, creates the side files; ends the process with exit
+  // status 1 when a side file cannot be created.
+  XmlOutputEventHandler(const Options &options, const Setup &setup,
+                        OutputCharStream *os, const StringC &encodingName,
+                        const Ptr<ExtendEntityManager> &entityManager,
+                        const CharsetInfo &systemCharset, CmdLineApp *app);
+  // Ends the output with a line break and closes every stream.
+  ~XmlOutputEventHandler();
+
+  void message(MessageEvent *);
+  void data(DataEvent *);
+  void startElement(StartElementEvent *);
+  void endElement(EndElementEvent *);
+  void pi(PiEvent *);
+  void sdataEntity(SdataEntityEvent *);
+  void externalDataEntity(ExternalDataEntityEvent *);
+  void subdocEntity(SubdocEntityEvent *);
+  void startDtd(StartDtdEvent *);
+  void endDtd(EndDtdEvent *);
+  void endProlog(EndPrologEvent *);
+  void sgmlDecl(SgmlDeclEvent *);
+  void commentDecl(CommentDeclEvent *);
+  void markedSectionStart(MarkedSectionStartEvent *);
+  void markedSectionEnd(MarkedSectionEndEvent *);
+  void entityDefaulted(EntityDefaultedEvent *);
+  void inputClosed(InputSource *in);
+  void inputOpened(InputSource *in);
+
+private:
+  XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined
+  void operator=(const XmlOutputEventHandler &);        // undefined
+
+  // A data event that data() could not just gather. Kept out of line so
+  // that data() saves no registers.
+  [[gnu::noinline]] void writeData(DataEvent *event);
+  void reportInputOpened(const EntityDecl *decl);
+  void warnUnconverted(const EndPrologEvent &event);
+
+  CmdLineApp *app_;
+  Options options_;
+  NameCase names_;
+  ContentWriter content_;
+  OutputFiles files_;
+  InternalEntities internal_;
+  KeptEntities kept_;
+  PreservedEntities preserved_;
+  ExpansionBound bound_;
+  SystemIdUrls urls_;
+  DtdConverter converter_;
+  DoctypeWriter doctype_;
+  MarkupWriter markup_;
+  const char *dtdFile_;
+  Boolean inDtd_;
+  unsigned subdocDepth_;
+  Boolean dtdHintGiven_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not XmlOutputEventHandler_INCLUDED */

@@ -1,0 +1,232 @@
+#include "dtd/AttlistConverter.h"
+
+#include "text/ContentWriter.h"
+#include "text/DtdText.h"
+#include "text/NameCase.h"
+#include "entities/SdataCharTable.h"
+#include "text/XmlOutputCommon.h"
+#include "core/XmlOutputMessages.h"
+
+#include "ElementType.h"
+#include "MessageArg.h"
+#include "Text.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+AttlistConverter::AttlistConverter(const XmlOutputOptions &options,
+                                   const SdataCharTable *sdataChars, ContentWriter &content,
+                                   NameCase &names, Messenger &mgr)
+: options_(options), sdataChars_(sdataChars), content_(content), names_(names), mgr_(mgr)
+{
+}
+
+// Why XML says less than the SGML declaration of one attribute.
+static const char *attributeLoosened(const ElementType &type, const AttributeDefinition &def,
+                                     bool realDefaults, bool validating)
+{
+  AttributeDefinitionDesc desc;
+  def.getDesc(desc);
+  if (desc.declaredValue == AttributeDefinitionDesc::notation && validating
+      && declaredContentOf(type) == ElementDefinition::empty)
+    return "a NOTATION attribute of an EMPTY element, as an enumeration";
+  if (!realDefaults)
+    return 0;
+  if (desc.defaultValueType == AttributeDefinitionDesc::current)
+    return "#CURRENT as #IMPLIED";
+  if (desc.defaultValueType == AttributeDefinitionDesc::conref)
+    return "#CONREF as #IMPLIED";
+  if (desc.declaredValue == AttributeDefinitionDesc::id
+      && (desc.defaultValueType == AttributeDefinitionDesc::defaulted
+          || desc.defaultValueType == AttributeDefinitionDesc::fixed))
+    return "a default of an ID";
+  return 0;
+}
+
+// The SGML declaration of an attribute list, as the comment before a
+// loosened one quotes it.
+static StringC sgmlAttlist(const ElementType &type, const AttributeDefinitionList &defs)
+{
+  static const char *const values[] = {
+    "CDATA", "NAME", "NUMBER", "NMTOKEN", "NUTOKEN", "ENTITY", "IDREF", "NAMES", "NUMBERS",
+    "NMTOKENS", "NUTOKENS", "ENTITIES", "IDREFS", "ID", "NOTATION", 0
+  };
+  static const char *const defaults[] = { "#REQUIRED", "#CURRENT", "#IMPLIED", "#CONREF", 0,
+                                          "#FIXED" };
+  StringC text;
+  appendAscii(text, "<!ATTLIST ");
+  text += type.name();
+  for (size_t i = 0; i < defs.size(); i++) {
+    AttributeDefinitionDesc desc;
+    defs.def(i)->getDesc(desc);
+    text += Char(' ');
+    text += defs.def(i)->name();
+    if (values[desc.declaredValue]) {
+      text += Char(' ');
+      appendAscii(text, values[desc.declaredValue]);
+    }
+    if (desc.declaredValue >= AttributeDefinitionDesc::notation) {
+      appendAscii(text, " (");
+      for (size_t v = 0; v < desc.allowedValues.size(); v++) {
+        if (v > 0)
+          text += Char('|');
+        text += desc.allowedValues[v];
+      }
+      text += Char(')');
+    }
+    if (defaults[desc.defaultValueType]) {
+      text += Char(' ');
+      appendAscii(text, defaults[desc.defaultValueType]);
+    }
+    const Text *value;
+    const StringC *string;
+    if (!desc.defaultValue.isNull()) {
+      text += Char(' ');
+      if (desc.defaultValue->info(value, string) == AttributeValue::cdata) {
+        text += Char('"');
+        text += value->string();
+        text += Char('"');
+      }
+      else if (string)
+        text += *string;
+    }
+  }
+  text += Char('>');
+  return text;
+}
+
+void AttlistConverter::write(const ElementType &type, const StringC &name,
+                             const AttributeDefinitionList &defs, bool realDefaults)
+{
+  bool validating = realDefaults || options_.elements;
+  StringC why;
+  for (size_t i = 0; i < defs.size(); i++)
+    if (const char *reason = attributeLoosened(type, *defs.def(i), realDefaults, validating)) {
+      appendAscii(why, why.size() == 0 ? "loosened (" : "; ");
+      why += defs.def(i)->name();
+      appendAscii(why, ": ");
+      appendAscii(why, reason);
+    }
+  if (why.size() > 0) {
+    appendAscii(why, "): ");
+    why += sgmlAttlist(type, defs);
+    writeDtdComment(content_.os(), why);
+  }
+  OutputCharStream &os = content_.os();
+  os << "<!ATTLIST " << name;
+  for (size_t i = 0; i < defs.size(); i++)
+    writeAttribute(type, *defs.def(i), realDefaults);
+  os << ">";
+  os.put(RE);
+}
+
+void AttlistConverter::writeAttribute(const ElementType &type, const AttributeDefinition &def,
+                                      bool realDefaults)
+{
+  OutputCharStream &os = content_.os();
+  os.put(RE);
+  os << names_.attributeName(def, def.name());
+  AttributeDefinitionDesc desc;
+  def.getDesc(desc);
+  bool validating = realDefaults || options_.elements;
+  static const char *const types[] = {
+    " CDATA", " NMTOKEN", " NMTOKEN", " NMTOKEN", " NMTOKEN", " ENTITY", " IDREF",
+    " NMTOKENS", " NMTOKENS", " NMTOKENS", " NMTOKENS", " ENTITIES", " IDREFS", " ID"
+  };
+  if (desc.declaredValue < AttributeDefinitionDesc::notation)
+    os << types[desc.declaredValue];
+  else {
+    // XML allows no NOTATION attribute on an EMPTY element: the same
+    // names as an enumeration there.
+    if (desc.declaredValue == AttributeDefinitionDesc::notation
+        && !(validating && declaredContentOf(type) == ElementDefinition::empty))
+      os << " NOTATION";
+    // The library keeps no original spelling of NOTATION groups.
+    bool original = options_.preserveCase && desc.origAllowedValues.size() > 0;
+    const Vector<StringC> &values = original ? desc.origAllowedValues : desc.allowedValues;
+    os << " (";
+    for (size_t i = 0; i < values.size(); i++) {
+      if (i > 0)
+        os << "|";
+      os << (original ? values[i] : names_.tokenName(values[i]));
+    }
+    os << ")";
+  }
+  if (validating && desc.defaultValueType == AttributeDefinitionDesc::current) {
+    mgr_.setNextLocation(type.definition()->location());
+    mgr_.message(XmlOutputMessages::currentAttribute, StringMessageArg(def.name()),
+                 StringMessageArg(type.name()));
+  }
+  if (!realDefaults) {
+    os << " #IMPLIED";
+    return;
+  }
+  switch (desc.defaultValueType) {
+  case AttributeDefinitionDesc::required:
+    os << " #REQUIRED";
+    break;
+  case AttributeDefinitionDesc::defaulted:
+  case AttributeDefinitionDesc::fixed:
+    // An ID has no default in XML.
+    if (desc.declaredValue == AttributeDefinitionDesc::id || desc.defaultValue.isNull()) {
+      os << " #IMPLIED";
+      break;
+    }
+    if (desc.defaultValueType == AttributeDefinitionDesc::fixed)
+      os << " #FIXED";
+    writeDefault(def);
+    break;
+  default:
+    os << " #IMPLIED";
+    break;
+  }
+}
+
+// The default value as the instance writes it, in a literal.
+void AttlistConverter::writeDefault(const AttributeDefinition &def)
+{
+  AttributeDefinitionDesc desc;
+  def.getDesc(desc);
+  const Text *text;
+  const StringC *string;
+  StringC value;
+  if (desc.defaultValue->info(text, string) == AttributeValue::cdata) {
+    TextIter iter(*text);
+    TextItem::Type type;
+    const Char *p;
+    size_t length;
+    const Location *loc;
+    while (iter.next(type, p, length, loc)) {
+      const StringC *chars = 0;
+      if (type == TextItem::sdata && options_.sdataAsChars && !options_.sdataAsPi
+          && sdataChars_)
+        chars = sdataChars_->characters(p, length);
+      if (chars)
+        value += *chars;
+      else if (type == TextItem::data || type == TextItem::cdata || type == TextItem::sdata)
+        value.append(p, length);
+    }
+  }
+  else if (string) {
+    for (size_t start = 0; start < string->size();) {
+      size_t end = start;
+      while (end < string->size() && (*string)[end] != ' ')
+        end++;
+      StringC token(string->data() + start, end - start);
+      if (value.size() > 0)
+        value += Char(' ');
+      value += def.isEntity() ? token
+               : def.isNotation() || def.getTokens() ? names_.tokenName(token)
+               : names_.generalName(token);
+      start = end + 1;
+    }
+  }
+  content_.os() << " \"";
+  writeDtdLiteral(content_.os(), value);
+  content_.os() << "\"";
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

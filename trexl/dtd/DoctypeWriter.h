@@ -1,0 +1,82 @@
+// The document type declaration written at the end of the prolog: the
+// references to the side files, notations, external data entities,
+// element types and attribute lists, and the XML DTD named with -l and -p;
+// with -t, the DTD converted to XML in a file of its own that the DOCTYPE
+// names, its internal subset keeping what is the document's own.
+//
+// Owns the -l, -p and -t names; a function of the DTD and the flags
+// otherwise. Writes through the content writer, declarations through the
+// DTD converter, names through the name case, system identifiers through
+// the URL conversion, and has the output files name the side files and
+// write the DTD's file. Called by the handler once per document, at the
+// end of its prolog.
+#ifndef DoctypeWriter_INCLUDED
+#define DoctypeWriter_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+#include "CmdLineApp.h"
+#include "dtd/DtdConverter.h"
+#include "StringC.h"
+#include "core/XmlOutputOptions.h"
+
+#include <string>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class AttributeDefinitionList;
+class ContentWriter;
+class Dtd;
+class ElementType;
+class EntityDecl;
+class NameCase;
+class OutputFiles;
+class SystemIdUrls;
+
+class DoctypeWriter {
+public:
+  DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSetup &setup,
+                ContentWriter &content, NameCase &names, OutputFiles &files,
+                SystemIdUrls &urls, DtdConverter &converter, CmdLineApp &app);
+  // Writes the declaration for `dtd`, when the flags or -l ask for one.
+  void writeDoctype(const Dtd &dtd);
+  // Writes the opening of the declaration, once (`doctypeStarted`).
+  void maybeStartDoctype(Boolean &doctypeStarted, const Dtd &dtd);
+  // The external identifier of a notation or an entity.
+  void outputExternalId(const EntityDecl &decl);
+
+private:
+  typedef DtdConverter::Selection Selection;
+  void outputNotations(Boolean &doctypeStarted, const Dtd &dtd, Selection selection);
+  void outputDataEntities(Boolean &doctypeStarted, const Dtd &dtd, Selection selection);
+  void outputAttlists(Boolean &doctypeStarted, const Dtd &dtd);
+  void outputElements(Boolean &doctypeStarted, const Dtd &dtd, Selection selection,
+                      bool realDefaults);
+  void outputIdAttlist(const ElementType &type, const AttributeDefinitionList &defs);
+  void outputDoctypeStart(const Dtd &dtd);
+  void writeWithDtdFile(const Dtd &dtd);
+  std::string convertedDtd(const Dtd &dtd);
+  void outputDtdDeclarations(Boolean &started, const Dtd &dtd, Selection selection);
+
+  const XmlOutputOptions &options_;
+  ContentWriter &content_;
+  NameCase &names_;
+  OutputFiles &files_;
+  SystemIdUrls &urls_;
+  DtdConverter &converter_;
+  CmdLineApp &app_;
+  const char *dtdLoc_;
+  const char *dtdPubId_;
+  const char *dtdFile_;
+  const char *documentPath_;
+  // With -t and no -l: the DTD's file as the DOCTYPE names it.
+  StringC dtdFileUrl_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not DoctypeWriter_INCLUDED */

@@ -1,0 +1,102 @@
+// The SGML DTD converted to XML declarations: element types with content
+// models that XML can declare (ContentModel.h), attribute lists, and the
+// internal general entities XML can hold.
+//
+// Owns what it learns of the DTD once per document: the element types in
+// the order of their declarations and the set of names that inclusions
+// may bring into each. Writes through the content writer (its current
+// stream: the DOCTYPE's internal subset or the external subset being
+// built), names through the name case. Called by the DOCTYPE writer.
+#ifndef DtdConverter_INCLUDED
+#define DtdConverter_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+#include "dtd/AttlistConverter.h"
+#include "dtd/ContentModel.h"
+#include "Location.h"
+#include "Message.h"
+#include "StringC.h"
+#include "core/XmlOutputOptions.h"
+
+#include <functional>
+#include <vector>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class AttributeDefinition;
+class AttributeDefinitionList;
+class ContentToken;
+class ContentWriter;
+class Dtd;
+class ElementType;
+class NameCase;
+class SdataCharTable;
+
+class DtdConverter {
+public:
+  // Which declarations a pass writes: all, those of the document's own
+  // internal subset, or those of the external subset (the DTD's files).
+  enum Selection { allDeclarations, internalSubset, externalSubset };
+
+  DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
+               ContentWriter &content, NameCase &names, Messenger &mgr);
+  // Learns the element types of `dtd` and their names, and, to declare
+  // them (`models`), their inclusion sets.
+  void prepare(const Dtd &dtd, bool models);
+  // The defined element types, in the order of their declarations.
+  const std::vector<const ElementType *> &elementTypes() const { return types_; }
+  // Whether a declaration at `loc` belongs to `selection`.
+  static bool selects(Selection selection, const Location &loc);
+  // Where a declaration at `loc` comes in the DTD's text (entities read in
+  // where they are referenced): declarations sort in their order by it.
+  static std::vector<Index> textOrder(const Location &loc);
+
+  // An element type's declaration; a loosened one follows a comment with
+  // the SGML declaration and why.
+  void writeElement(const ElementType &type);
+  // An attribute list: every attribute #IMPLIED, or with the defaults
+  // that XML can say (`realDefaults`, for a DTD to validate against).
+  void writeAttlist(const ElementType &type, const AttributeDefinitionList &defs,
+                    bool realDefaults);
+  // The internal general entities that XML can declare: characters of
+  // SDATA entities, CDATA text, and text without markup; `beforeFirst` is
+  // called before the first is written.
+  void writeInternalEntities(const Dtd &dtd, Selection selection,
+                             const std::function<void()> &beforeFirst);
+  // Warns about what XML cannot declare: subdocument entities.
+  void warnUndeclarable(const Dtd &dtd);
+
+  // How many element declarations were exact and how many loosened.
+  unsigned exact() const { return exact_; }
+  unsigned loosened() const { return loosened_; }
+
+private:
+  ModelNode fromToken(const ContentToken &token);
+  void computeInclusions(const Dtd &dtd);
+  StringC sgmlDeclaration(const ElementType &type);
+  const StringC &typeName(const ElementType &type);
+
+  const XmlOutputOptions &options_;
+  const SdataCharTable *sdataChars_;
+  ContentWriter &content_;
+  NameCase &names_;
+  Messenger &mgr_;
+  std::vector<const ElementType *> types_;
+  // By element type index: the names as XML and SGML write them, and the
+  // element types that inclusions may bring in.
+  std::vector<StringC> xmlNames_;
+  std::vector<StringC> sgmlNames_;
+  std::vector<std::vector<unsigned> > inclusions_;
+  unsigned exact_;
+  unsigned loosened_;
+  AttlistConverter attlists_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not DtdConverter_INCLUDED */

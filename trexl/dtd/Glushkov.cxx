@@ -1,0 +1,127 @@
+#include "dtd/Glushkov.h"
+
+#include <algorithm>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+static bool repeats(ModelNode::Occurrence occurrence)
+{
+  return occurrence == ModelNode::plus || occurrence == ModelNode::rep;
+}
+
+Glushkov::Glushkov(const ModelNode &model) : positions_(0)
+{
+  size_t depth = measure(model, 1);
+  words_ = (positions_ + 63) / 64;
+  follow_.assign((positions_ + 1) * words_, 0);
+  pool_.assign(depth * 2 * words_, 0);
+  nullable_.assign(depth, false);
+  names_.reserve(positions_);
+  analyze(model, 0);
+  // The first set, as the follow set of a position before the first.
+  std::copy(first(0), first(0) + words_, &follow_[positions_ * words_]);
+}
+
+bool Glushkov::deterministic() const
+{
+  // The positions of each name that stands at more than one; a name's
+  // slot is its one position, or past them the number of its set.
+  std::vector<std::vector<uint64_t> > shared;
+  std::vector<size_t> byName;
+  for (size_t p = 0; p < names_.size(); p++) {
+    unsigned name = names_[p];
+    if (name >= byName.size())
+      byName.resize(name + 1, size_t(-1));
+    size_t &slot = byName[name];
+    if (slot == size_t(-1)) {
+      slot = p;
+      continue;
+    }
+    if (slot < names_.size()) {
+      shared.push_back(std::vector<uint64_t>(words_, 0));
+      shared.back()[slot / 64] |= uint64_t(1) << (slot % 64);
+      slot = names_.size() + shared.size() - 1;
+    }
+    shared[slot - names_.size()][p / 64] |= uint64_t(1) << (p % 64);
+  }
+  for (size_t set = 0; set <= positions_; set++) {
+    const uint64_t *bits = &follow_[set * words_];
+    for (const std::vector<uint64_t> &positions : shared) {
+      int meeting = 0;
+      for (size_t w = 0; w < words_ && meeting < 2; w++)
+        meeting += __builtin_popcountll(bits[w] & positions[w]);
+      if (meeting >= 2)
+        return false;
+    }
+  }
+  return true;
+}
+
+size_t Glushkov::measure(const ModelNode &node, size_t depth)
+{
+  if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)
+    positions_++;
+  size_t deepest = depth;
+  for (const ModelNode &member : node.members)
+    deepest = std::max(deepest, measure(member, depth + 1));
+  return deepest;
+}
+
+// Every position of `last` is followed by every one of `first`.
+void Glushkov::follows(const uint64_t *last, const uint64_t *first)
+{
+  for (size_t w = 0; w < words_; w++)
+    for (uint64_t bits = last[w]; bits; bits &= bits - 1)
+      unite(&follow_[(w * 64 + __builtin_ctzll(bits)) * words_], first);
+}
+
+void Glushkov::analyze(const ModelNode &node, size_t depth)
+{
+  uint64_t *f = first(depth), *l = last(depth);
+  clear(f);
+  clear(l);
+  switch (node.kind) {
+  case ModelNode::element:
+  case ModelNode::pcdata: {
+    size_t p = names_.size();
+    // #PCDATA has a name no element has.
+    names_.push_back(node.kind == ModelNode::element ? node.name + 1 : 0);
+    f[p / 64] |= uint64_t(1) << (p % 64);
+    l[p / 64] |= uint64_t(1) << (p % 64);
+    nullable_[depth] = false;
+    break;
+  }
+  case ModelNode::seq:
+    nullable_[depth] = true;
+    for (const ModelNode &member : node.members) {
+      analyze(member, depth + 1);
+      follows(l, first(depth + 1));
+      if (nullable_[depth])
+        unite(f, first(depth + 1));
+      if (!nullable_[depth + 1])
+        clear(l);
+      unite(l, last(depth + 1));
+      nullable_[depth] = nullable_[depth] && nullable_[depth + 1];
+    }
+    break;
+  default:
+    nullable_[depth] = node.members.empty();
+    for (const ModelNode &member : node.members) {
+      analyze(member, depth + 1);
+      unite(f, first(depth + 1));
+      unite(l, last(depth + 1));
+      nullable_[depth] = nullable_[depth] || nullable_[depth + 1];
+    }
+    break;
+  }
+  if (repeats(node.occurrence))
+    follows(l, f);
+  if (node.occurrence == ModelNode::opt || node.occurrence == ModelNode::rep)
+    nullable_[depth] = true;
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

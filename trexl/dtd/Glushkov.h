@@ -1,0 +1,55 @@
+// Whether a content model is deterministic, as XML requires: Glushkov's
+// construction. Positions are the element tokens (and #PCDATA); the model
+// is deterministic when no first or follow set holds two positions of one
+// name.
+//
+// Owns the sets it builds for one model: every set a bitset over the
+// positions (first and last sets in a pool by depth in the tree, so that
+// nothing is allocated per node). Pure; used by ContentModel.
+#ifndef Glushkov_INCLUDED
+#define Glushkov_INCLUDED 1
+
+#include "dtd/ContentModel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class Glushkov {
+public:
+  explicit Glushkov(const ModelNode &model);
+  // Only names that stand at more than one position can make two of them
+  // meet in a set.
+  bool deterministic() const;
+
+private:
+  size_t measure(const ModelNode &node, size_t depth);
+  uint64_t *first(size_t depth) { return &pool_[depth * 2 * words_]; }
+  uint64_t *last(size_t depth) { return &pool_[(depth * 2 + 1) * words_]; }
+  void clear(uint64_t *set) { std::fill(set, set + words_, 0); }
+  void unite(uint64_t *to, const uint64_t *from)
+  {
+    for (size_t w = 0; w < words_; w++)
+      to[w] |= from[w];
+  }
+  void follows(const uint64_t *last, const uint64_t *first);
+  void analyze(const ModelNode &node, size_t depth);
+
+  size_t positions_;
+  size_t words_;
+  std::vector<unsigned> names_;
+  // By position, and the first set last, each `words_` words.
+  std::vector<uint64_t> follow_;
+  std::vector<uint64_t> pool_;
+  std::vector<bool> nullable_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not Glushkov_INCLUDED */

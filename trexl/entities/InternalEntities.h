@@ -1,0 +1,75 @@
+// References to internal entities in the forms XML can hold (SDATA as
+// characters, text or processing instructions; CDATA and preserved
+// entities as references) and their declarations in intEntities.dtf.
+//
+// Owns the first-seen table of entity names: each name is declared once,
+// by whichever reference comes first. Writes references through the
+// content writer and declarations into the intEntities.dtf stream it is
+// given (not owned). Called by the handler (SDATA and CDATA entity
+// events), the markup writer (SDATA in attribute values) and the preserved
+// entities (kept internal entities); touches no other state.
+#ifndef InternalEntities_INCLUDED
+#define InternalEntities_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+#include "Event.h"
+#include "Location.h"
+#include "Named.h"
+#include "NamedTable.h"
+#include "OutputCharStream.h"
+#include "StringC.h"
+#include "core/XmlOutputOptions.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class ContentWriter;
+class Entity;
+
+class InternalEntities {
+public:
+  // `sdataChars`: which SDATA entities stand for characters (not owned;
+  // may be null).
+  InternalEntities(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
+                   ContentWriter &content);
+  // The stream of intEntities.dtf (null while internal entities expand).
+  void setDeclarationFile(OutputCharStream *intEnts) { intEnts_ = intEnts; }
+
+  // The text of an internal CDATA entity in content, kept as a reference
+  // (internal entities not expanded); declared at its first reference.
+  void outputCdataEntityReference(const DataEvent &event, const Entity &entity);
+  // An SDATA reference in content or, with `inLit`, in an attribute value.
+  void outputSdata(const StringC &name, const Char *text, size_t length, Boolean inLit);
+  // An SDATA item of an attribute value, whose entity `loc` tells.
+  void outputSdataInAttribute(const Char *p, size_t length, const Location &loc);
+  // Declares a preserved internal entity whose text converts to `text`.
+  void declareInternalEntity(const StringC &name, const StringC &text);
+  // True exactly once per entity name for the whole run.
+  Boolean checkFirstSeen(const StringC &name);
+  // Whether XML predefines `name` (amp, lt, gt, quot, apos): a reference
+  // to it would read back with XML's meaning, so it is written in place.
+  static Boolean isPredefinedName(const StringC &name);
+
+private:
+  Boolean beginSideDeclaration(const StringC &name);
+  void endSideDeclaration();
+  const StringC *sdataCharacters(const Char *text, size_t length);
+  void declareSdataChars(const StringC &name, const StringC &chars);
+  void outputEntityLiteral(const StringC &text, char quote);
+  void outputSdataInPlace(const StringC &name, const Char *text, size_t length,
+                          Boolean inLit);
+
+  const XmlOutputOptions &options_;
+  const SdataCharTable *sdataChars_;
+  ContentWriter &content_;
+  OutputCharStream *intEnts_;
+  NamedTable<Named> entTable_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not InternalEntities_INCLUDED */

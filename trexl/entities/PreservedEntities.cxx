@@ -1,0 +1,423 @@
+#include "entities/PreservedEntities.h"
+
+#include "text/ContentWriter.h"
+#include "core/FatalMessage.h"
+#include "entities/InternalEntities.h"
+#include "entities/KeptEntities.h"
+#include "text/OutputStreams.h"
+#include "files/OutputFiles.h"
+#include "files/Paths.h"
+#include "files/PendingFiles.h"
+#include "text/XmlOutputCommon.h"
+#include "core/XmlOutputMessages.h"
+
+#include "CodingSystem.h"
+#include "Entity.h"
+#include "InternalInputSource.h"
+#include "Owner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+static const size_t noSpan = size_t(-1);
+
+// How much of a file is read back at a time (kept small: on the stack).
+enum { readChunk = 16384 };
+
+// Whether `loc` lies in the text of `entity`, or of an entity referenced
+// from there.
+static bool locatedIn(const Location &loc, const Entity *entity)
+{
+  for (const Origin *origin = loc.origin().pointer(); origin;
+       origin = origin->parent().origin().pointer())
+    if (origin->entity() == entity)
+      return true;
+  return false;
+}
+
+static bool isWhite(const Char *s, size_t n)
+{
+  for (size_t i = 0; i < n; i++)
+    if (s[i] != ' ' && s[i] != '\t' && s[i] != RE && s[i] != LF)
+      return false;
+  return true;
+}
+
+PreservedEntities::PreservedEntities(ContentWriter &content, OutputFiles &files,
+                                     KeptEntities &kept, InternalEntities &internal,
+                                     CmdLineApp &app)
+: content_(content), files_(files), kept_(kept), internal_(internal), app_(app),
+  unsettledSpans_(0), elementDepth_(0)
+{
+}
+
+PreservedEntities::~PreservedEntities()
+{
+  for (size_t i = 0; i < spans_.size(); i++) {
+    delete spans_[i].file;
+    if (spans_[i].readFd >= 0)
+      close(spans_[i].readFd);
+  }
+}
+
+void PreservedEntities::settleData(const DataEvent &event)
+{
+  settleSpans(isWhite(event.data(), event.dataLength()) ? whiteData : otherEvent,
+              event.location());
+}
+
+// The topmost span that is not opening, or noSpan.
+size_t PreservedEntities::activeSpan() const
+{
+  size_t i = spans_.size();
+  while (i > 0 && spans_[i - 1].state == spanOpening)
+    i--;
+  return i > 0 ? i - 1 : noSpan;
+}
+
+// Before an event that writes (end tags go through settleDepths): an event
+// of an opening entity's own text begins it, one from before its
+// reference goes before the reference; white space goes into a pending
+// entity, anything else means that its elements hold more than its text.
+void PreservedEntities::settleSpans(EventKind kind, const Location &loc)
+{
+  for (;;) {
+    size_t active = activeSpan();
+    Boolean pendingBelow = active != noSpan && spans_[active].state == spanPending;
+    if (kind == whiteData && pendingBelow)
+      return;
+    size_t first = active == noSpan ? 0 : active + 1;
+    if (first < spans_.size() && locatedIn(loc, spans_[first].entity)) {
+      enterOpeningSpans();
+      return;
+    }
+    if (!pendingBelow)
+      return;
+    writeInPlace(active, XmlOutputMessages::entityHoldsMore);
+  }
+}
+
+// The opening spans' text has begun: a pending entity below them holds it,
+// so it cannot be kept whole.
+void PreservedEntities::enterOpeningSpans()
+{
+  size_t active;
+  while ((active = activeSpan()) != noSpan && spans_[active].state == spanPending)
+    writeInPlace(active, XmlOutputMessages::entityHoldsMore);
+  for (size_t i = active == noSpan ? 0 : active + 1; i < spans_.size(); i++)
+    beginSpan(i);
+}
+
+// After an end tag: the elements an opening span stands among can end
+// before its reference, and a pending entity whose last element ended is
+// complete.
+void PreservedEntities::settleDepths()
+{
+  size_t active = activeSpan();
+  for (size_t i = active == noSpan ? 0 : active + 1; i < spans_.size(); i++) {
+    EntitySpan &span = spans_[i];
+    if (elementDepth_ < span.baseDepth)
+      span.baseDepth = span.minDepth = elementDepth_;
+  }
+  if (active == noSpan)
+    return;
+  EntitySpan &span = spans_[active];
+  if (elementDepth_ < span.minDepth)
+    span.minDepth = elementDepth_;
+  if (span.state == spanPending && elementDepth_ == span.baseDepth)
+    completeSpan(active);
+}
+
+void PreservedEntities::openPreservedEntity(const Entity &entity, InputSource *in)
+{
+  const ExternalEntity *external = entity.asExternalEntity();
+  if (external && !external->systemIdPointer())
+    fatal(app_, XmlOutputMessages::missingSystemId, entity.name());
+  EntitySpan span;
+  span.entity = &entity;
+  span.state = spanOpening;
+  span.inputClosed = 0;
+  const Origin *origin = in->currentLocation().origin().pointer();
+  if (origin)
+    span.refLoc = origin->parent();
+  span.baseDepth = span.minDepth = elementDepth_;
+  span.capture = 0;
+  span.file = 0;
+  span.memory = 0;
+  span.readFd = -1;
+  // Where the first reference's file goes, checked when the entity opens.
+  if (external && !kept_.hasFile(entity.name()))
+    span.path = files_.entityFilePath(*external->systemIdPointer());
+  spans_.push_back(span);
+  unsettle();
+}
+
+void PreservedEntities::unsettle()
+{
+  unsettledSpans_++;
+  content_.stopQuickGather();
+}
+
+void PreservedEntities::beginSpan(size_t i)
+{
+  EntitySpan &span = spans_[i];
+  span.state = spanOpen;
+  unsettledSpans_--;
+  content_.endCdataSection();
+  const ExternalEntity *external = span.entity->asExternalEntity();
+  if (!external) {
+    span.capture = new StrOutputCharStream;
+    content_.pushOutput(span.capture);
+    return;
+  }
+  // One file under two names: the second is compared with the first's.
+  if (!span.path.empty()) {
+    const StringC *owner = files_.fileOwner(span.path, *external->systemIdPointer());
+    if (owner) {
+      span.sharedWith = *owner;
+      span.path.clear();
+    }
+  }
+  // A later reference is converted in memory, or into an unnamed file, to
+  // be compared with the first reference's file.
+  if (!span.path.empty())
+    span.file = files_.openEntityFile(span.path, span.entity->name(),
+                                      *external->systemIdPointer(), span.declPath);
+  else if (kept_.fileCached(comparedWith(span)))
+    span.file = span.memory = new MemoryOutputByteStream;
+  else
+    span.file = files_.openScratchFile(span.readFd);
+  content_.pushOutput(files_.makeStream(span.file));
+  StringC textDecl(files_.textDeclaration());
+  if (textDecl.size() > 0)
+    content_.os() << textDecl;
+}
+
+void PreservedEntities::closePreservedEntity(const Entity &entity, InputSource *in)
+{
+  size_t i = spans_.size();
+  while (i > 0 && (spans_[i - 1].inputClosed || spans_[i - 1].entity != &entity))
+    i--;
+  if (i == 0)
+    return;
+  i--;
+  spans_[i].inputClosed = 1;
+  if (spans_[i].state == spanOpening) {
+    if (!entity.asExternalEntity()) {
+      // Nothing of its text was delivered.
+      closeInternalEntity(i, in);
+      return;
+    }
+    enterOpeningSpans();
+    i = spans_.size() - 1;
+  }
+  // Below a pending entity, it is settled when that one is.
+  if (i == activeSpan())
+    reviewClosedSpan(i, in);
+}
+
+// A span whose input has closed: complete, pending, or written in place.
+void PreservedEntities::reviewClosedSpan(size_t i, InputSource *in)
+{
+  EntitySpan &span = spans_[i];
+  if (!span.entity->asExternalEntity())
+    closeInternalEntity(i, in);
+  else if (span.minDepth < span.baseDepth)
+    writeInPlace(i, XmlOutputMessages::entityEndsOthers);
+  else if (elementDepth_ == span.baseDepth)
+    completeSpan(i);
+  else if (span.state != spanPending) {
+    span.state = spanPending;
+    unsettle();
+  }
+}
+
+// Flushes and closes the span's output, which is the current one.
+void PreservedEntities::closeSpanOutput(size_t i)
+{
+  EntitySpan &span = spans_[i];
+  if (span.state == spanPending)
+    unsettledSpans_--;
+  delete content_.popOutput();
+  if (span.memory) {
+    span.memory->flush();
+    span.bytes.swap(span.memory->bytes());
+  }
+  delete span.file;
+  span.file = 0;
+  span.memory = 0;
+}
+
+void PreservedEntities::writeReference(const StringC &name)
+{
+  content_.os() << "&" << name << ";";
+}
+
+void PreservedEntities::completeSpan(size_t i)
+{
+  closeSpanOutput(i);
+  EntitySpan &span = spans_[i];
+  const StringC &name = span.entity->name();
+  if (!span.path.empty()) {
+    files_.declareExternalEntity(name, span.declPath);
+    kept_.keepFile(name, span.path, span.declPath);
+    writeReference(name);
+  }
+  else
+    compareLaterReference(span);
+  removeSpan(i);
+}
+
+// The entity whose file a later reference is compared with.
+const StringC &PreservedEntities::comparedWith(const EntitySpan &span)
+{
+  return span.sharedWith.size() > 0 ? span.sharedWith : span.entity->name();
+}
+
+void PreservedEntities::compareLaterReference(EntitySpan &span)
+{
+  const StringC &name = span.entity->name();
+  const StringC &first = comparedWith(span);
+  // The first one's file may still be open (one file under two names).
+  if (kept_.hasFile(first) && kept_.sameAsFile(first, span.bytes, span.readFd)) {
+    if (span.sharedWith.size() > 0) {
+      files_.declareExternalEntity(name, kept_.declPathOf(first));
+      kept_.keepSharedFile(name, first);
+    }
+    writeReference(name);
+  }
+  else {
+    copyInPlace(span.readFd, &span.bytes, name);
+    app_.setNextLocation(span.refLoc);
+    app_.message(XmlOutputMessages::entityConvertsDifferently, StringMessageArg(name));
+  }
+  if (span.readFd >= 0)
+    close(span.readFd);
+}
+
+// The entity's converted text goes into the enclosing output instead of
+// its reference; it keeps no file of its own.
+void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
+{
+  closeSpanOutput(i);
+  EntitySpan &span = spans_[i];
+  int fd = span.readFd;
+  if (!span.path.empty()) {
+    fd = open(span.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      fatal(app_, XmlOutputMessages::cannotReadBack, files_.pathToStringC(span.path));
+    trexl::abandonPendingFile(span.path);
+  }
+  copyInPlace(fd, &span.bytes, files_.pathToStringC(span.path));
+  if (fd >= 0)
+    close(fd);
+  app_.setNextLocation(span.refLoc);
+  app_.message(why, StringMessageArg(span.entity->name()));
+  removeSpan(i);
+}
+
+// Decodes a converted entity's text, from the file open at `fd` or else
+// from `bytes`, into the current output, without its text declaration.
+void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const StringC &name)
+{
+  // Written most significant byte first (the library decodes UTF-16 the
+  // other way round by default).
+  Owner<Decoder> decoder(app_.outputCodingSystem()->makeDecoder(0));
+  StringC textDecl(files_.textDeclaration());
+  char buf[readChunk];
+  Char chars[readChunk];
+  size_t kept = 0;
+  Boolean atStart = 1;
+  for (off_t offset = 0;;) {
+    size_t got;
+    if (fd < 0) {
+      got = std::min(bytes->size() - size_t(offset), sizeof(buf) - kept);
+      memcpy(buf + kept, bytes->data() + offset, got);
+    }
+    else if (!trexl::readFully(fd, offset, buf + kept, sizeof(buf) - kept, got))
+      fatal(app_, XmlOutputMessages::cannotReadBack, name);
+    offset += got;
+    size_t n = kept + got;
+    if (n == 0)
+      break;
+    const char *rest;
+    size_t count = decoder->decode(chars, buf, n, &rest);
+    // Every line feed in the file is a record end: the text's own are
+    // character references there.
+    for (size_t c = 0; c < count; c++)
+      if (chars[c] == LF)
+        chars[c] = RE;
+    StringC text(chars, count);
+    if (atStart && textDecl.size() > 0 && text.size() >= textDecl.size()
+        && StringC(text.data(), textDecl.size()) == textDecl)
+      text = StringC(text.data() + textDecl.size(), text.size() - textDecl.size());
+    atStart = 0;
+    content_.outputCaptured(text);
+    kept = n - (rest - buf);
+    memmove(buf, rest, kept);
+    if (got == 0)
+      break;
+  }
+}
+
+void PreservedEntities::removeSpan(size_t i)
+{
+  if (i > 0 && spans_[i].minDepth < spans_[i - 1].minDepth)
+    spans_[i - 1].minDepth = spans_[i].minDepth;
+  if (spans_[i].state == spanOpening)
+    unsettledSpans_--;
+  spans_.erase(spans_.begin() + i);
+  size_t active = activeSpan();
+  if (active != noSpan && spans_[active].inputClosed)
+    reviewClosedSpan(active, 0);
+}
+
+// The events of a preserved internal entity are captured, so that what
+// its text converts to can be declared as an XML entity; a reference
+// stands for it only where it converts to what the declaration holds.
+void PreservedEntities::closeInternalEntity(size_t i, InputSource *in)
+{
+  EntitySpan &span = spans_[i];
+  StringC text;
+  if (span.capture) {
+    content_.endCdataSection();
+    content_.os().flush();
+    span.capture->extractString(text);
+    delete content_.popOutput();
+    span.capture = 0;
+  }
+  Boolean balanced = span.minDepth >= span.baseDepth && elementDepth_ == span.baseDepth;
+  const StringC &name = span.entity->name();
+  if (text.size() == 0) {
+    // Nothing was delivered: the entity sits in an attribute value literal
+    // (which holds its text expanded) or is empty.
+    InternalInputSource *internal = in ? in->asInternalInputSource() : 0;
+    if (!kept_.isKept(name) && internal && internal->contents()) {
+      internal_.declareInternalEntity(name, *internal->contents());
+      kept_.keepText(name, *internal->contents());
+    }
+  }
+  // XML gives these names their own meaning, whatever a declaration says.
+  else if (!balanced || InternalEntities::isPredefinedName(name))
+    content_.outputCaptured(text);
+  else if (!kept_.isKept(name)) {
+    writeReference(name);
+    internal_.declareInternalEntity(name, text);
+    kept_.keepText(name, text);
+  }
+  else if (kept_.sameText(name, text))
+    writeReference(name);
+  else
+    content_.outputCaptured(text);
+  removeSpan(i);
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

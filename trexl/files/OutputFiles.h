@@ -1,0 +1,137 @@
+// The files a conversion writes beside the document: the side files
+// extEntities.dtf and intEntities.dtf, and the entity files of the
+// preserving mode, named after their system identifiers below the output
+// directory.
+//
+// Owns the side files and their streams, the output directory, the names
+// of the entity files created so far, and the encoding every file is
+// written in. Every file is a pending one (PendingFiles.h) until the run is
+// complete. Called by the handler (the side files), the preserved entities
+// (entity files and their declarations) and the DOCTYPE writer (the side
+// files' references); it never writes to the document.
+#ifndef OutputFiles_INCLUDED
+#define OutputFiles_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+#include "CmdLineApp.h"
+#include "OutputByteStream.h"
+#include "OutputCharStream.h"
+#include "StringC.h"
+#include "Vector.h"
+#include "core/XmlOutputOptions.h"
+
+#include <string>
+#include <vector>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class OutputFiles {
+public:
+  // `encodingName`: the name given with -b, empty for UTF-8.
+  OutputFiles(const XmlOutputOptions &options, const XmlOutputSetup &setup,
+              const StringC &encodingName, CmdLineApp &app);
+  // Closes the side files.
+  ~OutputFiles();
+
+  // Creates the side files that the expansion flags ask for; ends the
+  // process with exit status 1 when one cannot be created.
+  void createSideFiles();
+  // The stream of intEntities.dtf (null unless created).
+  OutputCharStream *intEntities() const { return intEnts_; }
+  // Declares a kept external entity in extEntities.dtf, naming its file
+  // by `declPath` (relative to the side file).
+  void declareExternalEntity(const StringC &name, const StringC &declPath);
+  // The side files as the document names them: relative to the -o file's
+  // directory, or as the output directory was given.
+  StringC extEntitiesReference() { return sideFileReference(extEntsPath_); }
+  StringC intEntitiesReference() { return sideFileReference(intEntsPath_); }
+
+  // The final path of the file of an external entity whose system
+  // identifier is `systemId`, below the output directory (its directories
+  // made); ends the process when it would lie outside and that is not
+  // allowed.
+  std::string entityFilePath(const StringC &systemId);
+  // The entity whose file `path` already is, or null; ends the process
+  // when that file was made for another system identifier (unless a
+  // numbered name can be taken).
+  const StringC *fileOwner(const std::string &path, const StringC &systemId);
+  // Opens the file for `path` (in: its final name; out: its temporary
+  // name) for `entity`; `declPath` receives the URL its declaration gives
+  // it.
+  OutputByteStream *openEntityFile(std::string &path, const StringC &entity,
+                                   const StringC &systemId, StringC &declPath);
+  // An unnamed file to convert a later reference into; `readFd` receives a
+  // second descriptor to read it back.
+  OutputByteStream *openScratchFile(int &readFd);
+  // A character stream in the output encoding over `bytes` (not owned).
+  OutputCharStream *makeStream(OutputByteStream *bytes);
+  // "<?xml encoding=...?>" for -b, empty for UTF-8, after the byte order
+  // mark that UTF-16 needs: what entity files begin with.
+  StringC textDeclaration();
+  // Whether the output encoding needs a byte order mark (UTF-16).
+  Boolean byteOrderMark() const { return byteOrderMark_; }
+
+  // Gives `name` the suffix ".xml": ".sgm" and ".sgml" after the last '.'
+  // are replaced, ".xml" is kept, anything else gets ".xml" appended.
+  void convertSuffix(std::string &name);
+  // Creates the directory `path` and every missing directory above it
+  // (never the root). Returns 0 when `path` exists afterwards, -1 when
+  // creating `path` itself failed; each level that fails is reported.
+  int maybeCreateDirectories(const std::string &path);
+  // Replaces `filePath` by the first name among itself and its variants
+  // ".1" to ".99" of which nothing exists (a link counts, dangling or not)
+  // and that no other run has claimed. Reports and ends the process with
+  // exit status 1 when all are taken.
+  void uniqueFilename(std::string &filePath);
+  // Writes the converted DTD, `bytes` in the output encoding, to `path`
+  // unless a file there holds it already; returns the name it has. A file there that holds another is
+  // not replaced: that ends the process, or with -x no-overwrite the first
+  // numbered name that is free or holds the same is taken.
+  std::string writeDtdFile(const std::string &path, const std::string &bytes);
+  // A path as messages show it.
+  StringC pathToStringC(const std::string &path);
+
+private:
+  OutputFiles(const OutputFiles &);     // undefined
+  void operator=(const OutputFiles &);  // undefined
+
+  OutputCharStream *createSideFile(const char *name, OutputByteStream *&file,
+                                   std::string &path);
+  OutputByteStream *openOutputFile(std::string &path, std::string &temp);
+  StringC sideFileReference(const std::string &path);
+  StringC documentName();
+  Boolean placeEntityFile(const std::string &dirs);
+  [[noreturn]] void cannotOpen(const StringC &name, int error);
+
+  const XmlOutputOptions &options_;
+  CmdLineApp &app_;
+  const char *outputDir_;
+  const char *documentPath_;
+  const trexl::SourceFiles *sources_;
+  const OutputCodingSystem *filenames_;
+  StringC encodingName_;
+  Boolean byteOrderMark_;
+  OutputCharStream *extEnts_;
+  OutputCharStream *intEnts_;
+  OutputByteStream *extEntFile_;
+  OutputByteStream *intEntFile_;
+  std::string extEntsPath_;
+  std::string intEntsPath_;
+  // The entity files created so far: the entity and the declared system
+  // identifier each was made for.
+  struct EntityFile {
+    std::string path;
+    StringC entity;
+    StringC systemId;
+  };
+  std::vector<EntityFile> entityFiles_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not OutputFiles_INCLUDED */

@@ -1,0 +1,171 @@
+#include "files/Paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace trexl {
+
+std::string dirName(const std::string &path)
+{
+  if (path.empty())
+    return ".";
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/')
+    --end;
+  if (end == 1 && path[0] == '/')
+    return "/";
+  size_t slash = path.rfind('/', end - 1);
+  if (slash == std::string::npos)
+    return ".";
+  while (slash > 0 && path[slash - 1] == '/')
+    --slash;
+  if (slash == 0)
+    return "/";
+  return path.substr(0, slash);
+}
+
+static std::string currentDirectory()
+{
+  std::vector<char> buf(256);
+  for (;;) {
+    if (getcwd(buf.data(), buf.size()))
+      return std::string(buf.data());
+    if (errno != ERANGE)
+      return std::string();
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string fullPath(const std::string &path)
+{
+  std::string joined;
+  if (!path.empty() && path[0] == '/')
+    joined = path;
+  else {
+    joined = currentDirectory();
+    if (joined.empty())
+      return joined;
+    joined += '/';
+    joined += path;
+  }
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < joined.size()) {
+    size_t next = joined.find('/', i);
+    if (next == std::string::npos)
+      next = joined.size();
+    std::string part = joined.substr(i, next - i);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    }
+    else if (!part.empty() && part != ".")
+      parts.push_back(part);
+    i = next + 1;
+  }
+  std::string result;
+  for (const std::string &part : parts) {
+    result += '/';
+    result += part;
+  }
+  return result.empty() ? std::string("/") : result;
+}
+
+bool pathWithin(const std::string &inner, const std::string &outer)
+{
+  if (outer == "/")
+    return !inner.empty() && inner[0] == '/';
+  return inner.compare(0, outer.size(), outer) == 0
+         && (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+std::string realLocation(const std::string &path)
+{
+  std::string existing = path;
+  std::string rest;
+  for (;;) {
+    char *real = realpath(existing.c_str(), 0);
+    if (real) {
+      std::string result(real);
+      free(real);
+      if (!rest.empty())
+        result += (result == "/" ? rest.substr(1) : rest);
+      return result;
+    }
+    if (existing == "/" || existing.empty())
+      return std::string();
+    size_t slash = existing.rfind('/');
+    rest = existing.substr(slash) + rest;
+    existing = slash == 0 ? std::string("/") : existing.substr(0, slash);
+  }
+}
+
+bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got)
+{
+  got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, buf + got, n - got, offset + got);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r < 0)
+      return false;
+    if (r == 0)
+      break;
+    got += r;
+  }
+  return true;
+}
+
+static std::vector<std::string> components(const std::string &absolute)
+{
+  std::vector<std::string> parts;
+  size_t start = 1;
+  while (start < absolute.size()) {
+    size_t slash = absolute.find('/', start);
+    if (slash == std::string::npos)
+      slash = absolute.size();
+    parts.push_back(absolute.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string relativePath(const std::string &path, const std::string &fromDir)
+{
+  std::string to = fullPath(path), from = fullPath(fromDir);
+  if (to.empty() || from.empty())
+    return path;
+  std::vector<std::string> toParts = components(to), fromParts = components(from);
+  size_t common = 0;
+  while (common < toParts.size() && common < fromParts.size()
+         && toParts[common] == fromParts[common])
+    common++;
+  std::string result;
+  for (size_t i = common; i < fromParts.size(); i++)
+    result += "../";
+  for (size_t i = common; i < toParts.size(); i++) {
+    result += toParts[i];
+    if (i + 1 < toParts.size())
+      result += '/';
+  }
+  return result.empty() ? "." : result;
+}
+
+bool syncPath(const std::string &path, int flags)
+{
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0)
+    return false;
+  bool synced = fsync(fd) == 0;
+  int err = errno;
+  close(fd);
+  errno = err;
+  return synced;
+}
+
+} // namespace trexl

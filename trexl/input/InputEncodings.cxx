@@ -1,0 +1,191 @@
+#include "input/InputEncodings.h"
+
+#include "app/TrexlMessages.h"
+
+#include "MessageArg.h"
+#include "UnivCharsetDesc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+namespace {
+
+std::string upper(const std::string &name)
+{
+  std::string result(name);
+  for (char &c : result)
+    c = char(toupper((unsigned char)c));
+  return result;
+}
+
+// The library's coding systems, but a system character set of all of
+// Unicode, and the names it lacks.
+class EncodingKit : public CodingSystemKit {
+public:
+  EncodingKit(const Ptr<CodingSystemKit> &library, InputEncodings &encodings)
+  : library_(library), encodings_(encodings)
+  {
+    static const UnivCharsetDesc::Range unicode = { 0, 0x110000, 0 };
+    systemCharset_ = CharsetInfo(UnivCharsetDesc(&unicode, 1));
+  }
+  CodingSystemKit *copy() const { return new EncodingKit(library_, encodings_); }
+  const CodingSystem *identityCodingSystem() const { return library_->identityCodingSystem(); }
+  const CodingSystem *makeCodingSystem(const char *name, Boolean isBctf) const
+  {
+    return library_->makeCodingSystem(name, isBctf);
+  }
+  const InputCodingSystem *identityInputCodingSystem() const
+  {
+    return library_->identityInputCodingSystem();
+  }
+  const InputCodingSystem *makeInputCodingSystem(const StringC &name, const CharsetInfo &charset,
+                                                 Boolean isBctf, const char *&staticName) const
+  {
+    if (isBctf)
+      return library_->makeInputCodingSystem(name, charset, isBctf, staticName);
+    std::string ascii;
+    for (size_t i = 0; i < name.size(); i++)
+      ascii += name[i] < 128 ? char(name[i]) : '?';
+    return encodings_.lookup(ascii, staticName);
+  }
+  Char replacementChar() const { return library_->replacementChar(); }
+private:
+  Ptr<CodingSystemKit> library_;
+  InputEncodings &encodings_;
+};
+
+// The library's decoders that can give the replacement character for a
+// character of the input itself.
+bool canHoldReplacement(const std::string &name)
+{
+  static const char *const unicode[] = { "UTF-16", "UCS-2", "UCS-4", "UTF-32", "UNICODE",
+                                         "ISO-10646-UCS-2", "XML" };
+  std::string key = upper(name);
+  return std::find(std::begin(unicode), std::end(unicode), key) != std::end(unicode);
+}
+
+} // namespace
+
+InputEncodings::InputEncodings() : option_(0)
+{
+}
+
+InputEncodings::~InputEncodings()
+{
+}
+
+CodingSystemKit *InputEncodings::makeKit(const Ptr<CodingSystemKit> &library, CmdLineApp &app)
+{
+  library_ = library;
+  reporter_.reset(new DecodeReporter(app));
+  detecting_.reset(new DetectingCodingSystem(DetectingCodingSystem::detect, *reporter_));
+  return new EncodingKit(library, *this);
+}
+
+const InputCodingSystem *InputEncodings::lookup(const std::string &name, const char *&staticName)
+{
+  std::string key = upper(name);
+  if (key == "UTF8")
+    key = "UTF-8";
+  if (key == "ISO8859-1" || key == "ISO_8859-1" || key == "IS8859-1" || key == "LATIN1"
+      || key == "L1")
+    key = "ISO-8859-1";
+  auto found = made_.find(key);
+  if (found == made_.end()) {
+    std::unique_ptr<InputCodingSystem> made;
+    StringC libraryName;
+    for (char c : name)
+      libraryName += Char((unsigned char)c);
+    const char *libraryStatic = 0;
+    const InputCodingSystem *library
+      = library_->makeInputCodingSystem(libraryName, library_->systemCharset(), 0, libraryStatic);
+    if (key == "UTF-8")
+      made.reset(new DetectingCodingSystem(DetectingCodingSystem::utf8, *reporter_));
+    else if (key == "UTF-16")
+      made.reset(new DetectingCodingSystem(DetectingCodingSystem::utf16, *reporter_));
+    else if (key == "ISO-8859-1")
+      made.reset(new DetectingCodingSystem(DetectingCodingSystem::latin1, *reporter_));
+    else if (library)
+      made.reset(new CheckedCodingSystem(library, name, canHoldReplacement(name), *reporter_));
+    else if (IconvCodingSystem::known(name))
+      made.reset(new IconvCodingSystem(name, *reporter_));
+    else
+      return 0;
+    names_.push_back(key);
+    found = made_.insert(std::make_pair(key, std::move(made))).first;
+  }
+  for (const std::string &known : names_)
+    if (known == key)
+      staticName = known.c_str();
+  return found->second.get();
+}
+
+const char *InputEncodings::spEncoding() const
+{
+  const char *name = getenv("SP_ENCODING");
+  return name && *name ? name : 0;
+}
+
+bool InputEncodings::check(CmdLineApp &app)
+{
+  bool ok = true;
+  const char *staticName;
+  if (option_ && !lookup(option_, staticName)) {
+    app.message(TrexlMessages::unknownInputEncoding, StringMessageArg(app.convertInput(option_)),
+                StringMessageArg(app.convertInput("--input-encoding")));
+    ok = false;
+  }
+  if (spEncoding() && !lookup(spEncoding(), staticName)) {
+    app.message(TrexlMessages::unknownInputEncoding,
+                StringMessageArg(app.convertInput(spEncoding())),
+                StringMessageArg(app.convertInput("SP_ENCODING")));
+    ok = false;
+  }
+  return ok;
+}
+
+const InputCodingSystem *InputEncodings::defaultCodingSystem(CmdLineApp &app)
+{
+  const char *staticName;
+  const char *name = option_ ? option_ : spEncoding();
+  if (name) {
+    document_.reset(new DocumentCodingSystem(lookup(name, staticName), detecting_.get(),
+                                             *reporter_));
+    return document_.get();
+  }
+  // A bit combination transformation format is the library's to apply.
+  if (getenv("SP_BCTF"))
+    return app.codingSystem();
+  return detecting_.get();
+}
+
+const CodingSystem *InputEncodings::filenameCodingSystem(CmdLineApp &app,
+                                                         const CodingSystem *&latin1Fallback)
+{
+  latin1Fallback = 0;
+  const char *name = option_ ? option_ : spEncoding();
+  if (name) {
+    // Only where ASCII file names stay ASCII (not UTF-16, say).
+    const CodingSystem *named = library_->makeCodingSystem(name, 0);
+    StringC ascii;
+    ascii += Char('a');
+    ascii += Char('/');
+    String<char> bytes = named ? named->convertOut(ascii) : String<char>();
+    if (named && bytes.size() >= 2 && bytes[0] == 'a' && bytes[1] == '/')
+      return named;
+  }
+  else if (getenv("SP_BCTF"))
+    return app.codingSystem();
+  else
+    latin1Fallback = library_->makeCodingSystem("ISO-8859-1", 0);
+  return library_->makeCodingSystem("UTF-8", 0);
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

@@ -1,0 +1,297 @@
+#include "text/ContentWriter.h"
+
+#include "text/EncodabilityProbe.h"
+#include "text/OutputStreams.h"
+#include "text/XmlChars.h"
+#include "text/XmlOutputCommon.h"
+#include "core/XmlOutputMessages.h"
+
+#include "Message.h"
+#include "MessageArg.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+ContentWriter::ContentWriter(OutputCharStream *document,
+                             const OutputCodingSystem *encoding, Messenger &mgr)
+: mgr_(mgr), document_(document), os_(document),
+  fastOs_(dynamic_cast<Utf8OutputCharStream *>(document)), records_(1), declarations_(0),
+  probe_(encoding ? new EncodabilityProbe(encoding) : 0), eventLoc_(0),
+  omittedCharReported_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0)
+{
+  growGatherBuffer(0);
+  os_->setEscaper(escape);
+}
+
+ContentWriter::~ContentWriter()
+{
+  delete document_;
+  delete probe_;
+}
+
+void ContentWriter::finish()
+{
+  os().put(RE);
+}
+
+void ContentWriter::setOutput(OutputCharStream *target)
+{
+  os();
+  os_ = target;
+  fastOs_ = dynamic_cast<Utf8OutputCharStream *>(target);
+  records_ = fastOs_ ? fastOs_->translatesRecords()
+                     : dynamic_cast<RecordOutputCharStream *>(target) != 0;
+}
+
+void ContentWriter::pushOutput(OutputCharStream *target)
+{
+  outputStack_.insert(os_);
+  setOutput(target);
+}
+
+OutputCharStream *ContentWriter::popOutput()
+{
+  OutputCharStream *target = &os();
+  target->flush();
+  setOutput(outputStack_.get());
+  return target;
+}
+
+void ContentWriter::unwind()
+{
+  os();
+  while (!outputStack_.empty())
+    delete popOutput();
+}
+
+// Makes room for `n` more characters than a full gathering holds.
+void ContentWriter::growGatherBuffer(size_t n)
+{
+  size_t used = gatherStore_.empty() ? 0 : gatherEnd_ - gatherBuf_;
+  size_t size = pendingTextLimit + quickMax + n;
+  if (size > gatherStore_.size())
+    gatherStore_.resize(size);
+  gatherBuf_ = gatherStore_.data();
+  gatherEnd_ = gatherBuf_ + used;
+  quickLimit_ = gatherBuf_;
+}
+
+void ContentWriter::gather(const DataEvent &event, bool quickNext)
+{
+  if (appendGathered(event.data(), event.dataLength(), event.location()))
+    quickLimit_ = quickNext ? gatherBuf_ + pendingTextLimit - quickMax : gatherBuf_;
+}
+
+void ContentWriter::gatherChars(const StringC &chars)
+{
+  // Written at once where gathering them could change what the warning
+  // about a character XML cannot hold says, or where data is not gathered.
+  for (size_t i = 0; i < chars.size(); i++)
+    if (isNonXmlChar(chars[i]) || useCdata_) {
+      outputData(chars.data(), chars.size(), 0, 0);
+      return;
+    }
+  appendGathered(chars.data(), chars.size(), *eventLoc_);
+}
+
+// Appends to the gathered text, which starts at `loc` if this begins it;
+// false when that filled it and it was written.
+bool ContentWriter::appendGathered(const Char *s, size_t n, const Location &loc)
+{
+  if (gatherEnd_ == gatherBuf_)
+    pendingLoc_ = loc;
+  if (n > quickMax)
+    growGatherBuffer(n);
+  memcpy(gatherEnd_, s, n * sizeof(Char));
+  gatherEnd_ += n;
+  if (gatherEnd_ - gatherBuf_ < pendingTextLimit)
+    return true;
+  flushPendingText();
+  return false;
+}
+
+void ContentWriter::flushPendingText()
+{
+  // Emptied first: writing it goes through os() again. Nothing is gathered
+  // while it is written.
+  size_t n = gatherEnd_ - gatherBuf_;
+  gatherEnd_ = gatherBuf_;
+  quickLimit_ = gatherBuf_;
+  eventLoc_ = &pendingLoc_;
+  outputData(gatherBuf_, n, 0, 0);
+}
+
+void ContentWriter::outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit)
+{
+  unsigned mask = escMarkup | escInvalid;
+  if (inLit)
+    mask |= escQuot | escWhite;
+  else if (records_)
+    mask |= escLf;
+  if (inSuperLit)
+    mask |= escApos;
+  if (os_ == declarations_)
+    mask |= escPercent;
+  outputEscaped(s, n, mask);
+}
+
+void ContentWriter::outputRaw(const Char *s, size_t n)
+{
+  outputEscaped(s, n, escInvalid);
+}
+
+// Writes whole runs of ordinary characters at a time; only the characters
+// that `mask` selects are looked at one by one.
+void ContentWriter::outputEscaped(const Char *s, size_t n, unsigned mask)
+{
+  os();
+  const Char *end = s + n;
+  for (const Char *p = s; p < end; p++) {
+    p += fastOs_ ? fastOs_->writeOrdinary(p, end - p, mask)
+                 : writeOrdinary(p, end - p, mask);
+    if (p < end)
+      outputSpecial(p, end, mask);
+  }
+}
+
+void ContentWriter::outputCaptured(const StringC &text)
+{
+  if (!records_) {
+    os() << text;
+    return;
+  }
+  outputEscaped(text.data(), text.size(), escLf);
+}
+
+size_t ContentWriter::writeOrdinary(const Char *s, size_t n, unsigned mask)
+{
+  size_t k = 0;
+  while (k < n && isOrdinary(s[k], mask))
+    k++;
+  if (k > 0)
+    os_->write(s, k);
+  return k;
+}
+
+// The character at `p`, which `mask` asks to escape or leave out.
+void ContentWriter::outputSpecial(const Char *p, const Char *end, unsigned mask)
+{
+  switch (*p) {
+  case '&':
+    if ((mask & escMarkup) || p + 1 == end || !startsXmlReference(p[1]))
+      writeAscii("&amp;");
+    else
+      os().put(*p);
+    break;
+  case '<':
+    writeAscii("&lt;");
+    break;
+  case '>':
+    writeAscii("&gt;");
+    break;
+  case '"':
+    writeAscii("&quot;");
+    break;
+  case '\'':
+    if (mask & escApos)
+      writeAscii("&apos;");
+    else
+      writeAscii("&#39;");
+    break;
+  case '%':
+  case 9:
+  case 10:
+  case 13:
+    outputCharRef(*p);
+    break;
+  default:
+    noteOmittedChar(*p);
+    break;
+  }
+}
+
+void ContentWriter::outputCharRef(Char c)
+{
+  escape(os(), c);
+}
+
+void ContentWriter::noteOmittedChar(Char c)
+{
+  if (omittedCharReported_)
+    return;
+  omittedCharReported_ = 1;
+  if (eventLoc_)
+    mgr_.setNextLocation(*eventLoc_);
+  mgr_.message(XmlOutputMessages::charNotAllowed, NumberMessageArg(c));
+}
+
+Boolean ContentWriter::encodable(Char c)
+{
+  return c < 128 || !probe_ || probe_->encodable(c);
+}
+
+void ContentWriter::writeRun(const Char *s, size_t n)
+{
+  if (fastOs_)
+    fastOs_->writeOrdinary(s, n, 0);
+  else
+    os_->write(s, n);
+}
+
+void ContentWriter::outputCdata(const Char *s, size_t n)
+{
+  os();
+  if (!inCdata_) {
+    os() << "<![CDATA[";
+    inCdata_ = 1;
+  }
+  const Char *end = s + n;
+  const Char *run = s;
+  for (const Char *p = s; p < end; p++) {
+    Char c = *p;
+    if (c == ']') {
+      if (nCdataEndMatched_ < 2)
+        nCdataEndMatched_++;
+      continue;
+    }
+    if (c == '>') {
+      if (nCdataEndMatched_ == 2) {
+        writeRun(run, p - run);
+        os() << "]]><![CDATA[";
+        run = p;
+      }
+      nCdataEndMatched_ = 0;
+      continue;
+    }
+    nCdataEndMatched_ = 0;
+    // A character reference means nothing inside a section: write it
+    // between two sections.
+    bool invalid = isNonXmlChar(c);
+    bool needsRef = !invalid && ((c == LF && records_) || !encodable(c));
+    if (!invalid && !needsRef)
+      continue;
+    writeRun(run, p - run);
+    run = p + 1;
+    if (invalid)
+      noteOmittedChar(c);
+    else {
+      os() << "]]>";
+      outputCharRef(c);
+      os() << "<![CDATA[";
+    }
+  }
+  if (end > run)
+    writeRun(run, end - run);
+}
+
+void ContentWriter::writeCdataEnd()
+{
+  os() << "]]>";
+  inCdata_ = 0;
+  nCdataEndMatched_ = 0;
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif

@@ -1,0 +1,240 @@
+// The document's text as XML, and the stream it goes to.
+//
+// Owns the output stack (the current stream and those suspended under
+// redirections), the character data gathered from the parser's small data
+// events, the CDATA-section state, and which characters the output
+// encoding can carry. Every writer in the program writes through os(),
+// which first writes the gathered text, so that text and markup never
+// change order; a redirection goes through pushOutput()/popOutput() only.
+// It knows nothing of entities or files: a stream pushed is owned by
+// whoever pushed it (popOutput hands it back), but the document's own.
+#ifndef ContentWriter_INCLUDED
+#define ContentWriter_INCLUDED 1
+
+#include "config.h"
+#include "Boolean.h"
+#include "CodingSystem.h"
+#include "Event.h"
+#include "IList.h"
+#include "Location.h"
+#include "OutputCharStream.h"
+#include "text/OutputStreams.h"
+#include "StringC.h"
+
+#include <cstring>
+#include <vector>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+class EncodabilityProbe;
+class Messenger;
+
+class ContentWriter {
+public:
+  // `document`: the document's stream, owned from here on. `encoding`: the
+  // coding system of -b (null: UTF-8, which carries every character).
+  // `mgr` receives the warning about characters XML cannot hold.
+  ContentWriter(OutputCharStream *document, const OutputCodingSystem *encoding,
+                Messenger &mgr);
+  // Deletes the document's stream; finish() must have been called.
+  ~ContentWriter();
+
+  // The current output stream, with the gathered text written to it.
+  OutputCharStream &os()
+  {
+    if (gatherEnd_ != gatherBuf_)
+      flushPendingText();
+    return *os_;
+  }
+
+  // The current output stream when it is UTF-8, to be written bytes
+  // (with the gathered text written to it first), else null.
+  Utf8OutputCharStream *utf8Output()
+  {
+    os();
+    return fastOs_;
+  }
+
+  // ASCII markup: as bytes on a UTF-8 output, else as characters.
+  template <size_t N> void writeAscii(const char (&s)[N])
+  {
+    if (Utf8OutputCharStream *utf8 = utf8Output())
+      utf8->writeBytes(s, N - 1);
+    else
+      os() << s;
+  }
+
+  // Characters as they stand, such as a name.
+  void writeText(const StringC &s)
+  {
+    if (Utf8OutputCharStream *utf8 = utf8Output())
+      utf8->writeOrdinary(s.data(), s.size(), 0);
+    else
+      os() << s;
+  }
+
+  // A record end, as the output writes one (a line feed in a file).
+  void writeRecordEnd()
+  {
+    if (Utf8OutputCharStream *utf8 = utf8Output())
+      utf8->writeBytes(utf8->translatesRecords() ? "\n" : "\r", 1);
+    else
+      os().put(13);
+  }
+
+  // Character data of the document, gathered until the next write. With
+  // `quickNext`, the data events that follow may take gatherQuick().
+  void gather(const DataEvent &event, bool quickNext);
+  // The hot path of the program, one call per word: appends a data event
+  // of 1 to 16 characters to the text being gathered, or returns false
+  // and does nothing. It does no more than that, so it is open only while
+  // nothing else would be done for such an event: a run of text has
+  // begun (gather() opens it), and until the text is written (os()), the
+  // output changes, CDATA mode starts, or another class calls
+  // stopQuickGather(). Every new condition under which a data event needs
+  // more than appending must close it.
+  bool gatherQuick(const DataEvent &event)
+  {
+    Char *end = gatherEnd_;
+    size_t n = event.dataLength();
+    if (end >= quickLimit_ || n - 1 >= quickMax)
+      return false;
+    copyShort(end, event.data(), n);
+    gatherEnd_ = end + n;
+    return true;
+  }
+  // Characters that stand in content as data would (an SDATA entity's),
+  // gathered with the text around them, at the place setEventLocation()
+  // gave.
+  void gatherChars(const StringC &chars);
+  // Makes the data events that follow take gather(): something must see
+  // them first.
+  void stopQuickGather() { quickLimit_ = gatherBuf_; }
+
+  // Writes `n` characters with XML's escaping: `inLit` for a literal
+  // delimited by double quotes, `inSuperLit` for one also inside an
+  // apostrophe-delimited literal.
+  void outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit);
+  // Writes text as it stands but for the characters XML cannot hold.
+  void outputRaw(const Char *s, size_t n);
+  // Writes text escaped as `mask` says (see XmlChars.h).
+  void outputEscaped(const Char *s, size_t n, unsigned mask);
+  // Writes text that is XML already (a converted entity) in place.
+  void outputCaptured(const StringC &text);
+  // "&#N;" for `c`.
+  void outputCharRef(Char c);
+
+  // CDATA mode (an element with CDATA content or a CDATA marked section
+  // under -x cdata): data is written into sections, opened lazily.
+  void startCdataMode()
+  {
+    useCdata_ = 1;
+    stopQuickGather();
+  }
+  Boolean cdataMode() const { return useCdata_; }
+  // Writes data into CDATA sections, splitting them around "]]>".
+  void outputCdata(const Char *s, size_t n);
+  // Closes an open section; the mode stays (a start tag, an entity).
+  void endCdataSection()
+  {
+    if (inCdata_)
+      writeCdataEnd();
+  }
+  // Ends the mode and closes an open section.
+  void closeCdataSection()
+  {
+    useCdata_ = 0;
+    endCdataSection();
+  }
+
+  // Where the event being written is, for the warning about a character
+  // XML cannot hold (given once per run). Must outlive the event's writing.
+  void setEventLocation(const Location &loc) { eventLoc_ = &loc; }
+
+  // Makes `target` current; popOutput() flushes it, makes the previous one
+  // current again and returns it.
+  void pushOutput(OutputCharStream *target);
+  OutputCharStream *popOutput();
+  // Deletes the redirections that a parse cut short left open.
+  void unwind();
+  // Whether the current stream is a file's, where a record end is a line
+  // feed and a line feed of the text must be a character reference.
+  Boolean atRecords() const { return records_; }
+  // The stream of entity declarations, where "%" starts a parameter entity.
+  void setDeclarationStream(const OutputCharStream *s) { declarations_ = s; }
+  // Ends the document with a line break and flushes it.
+  void finish();
+
+private:
+  ContentWriter(const ContentWriter &);   // undefined
+  void operator=(const ContentWriter &);  // undefined
+
+  // How much character data is gathered before it is written; the
+  // longest event that gatherQuick() takes.
+  enum { pendingTextLimit = 8192, quickMax = 16 };
+
+  // Copies 1 to quickMax characters with overlapping fixed-size moves; a
+  // single character (the blank between words) is the commonest.
+  static void copyShort(Char *to, const Char *from, size_t n)
+  {
+    if (n == 1)
+      *to = *from;
+    else if (n >= 8) {
+      memcpy(to, from, 8 * sizeof(Char));
+      memcpy(to + n - 8, from + n - 8, 8 * sizeof(Char));
+    }
+    else if (n >= 4) {
+      memcpy(to, from, 4 * sizeof(Char));
+      memcpy(to + n - 4, from + n - 4, 4 * sizeof(Char));
+    }
+    else {
+      memcpy(to, from, 2 * sizeof(Char));
+      memcpy(to + n - 2, from + n - 2, 2 * sizeof(Char));
+    }
+  }
+  void growGatherBuffer(size_t n);
+  bool appendGathered(const Char *s, size_t n, const Location &loc);
+  void flushPendingText();
+  void writeCdataEnd();
+  void setOutput(OutputCharStream *target);
+  size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
+  void outputSpecial(const Char *p, const Char *end, unsigned mask);
+  void writeRun(const Char *s, size_t n);
+  void noteOmittedChar(Char c);
+  Boolean encodable(Char c);
+
+  Messenger &mgr_;
+  OutputCharStream *document_;
+  OutputCharStream *os_;
+  // os_ when it is a UTF-8 stream that takes runs of text directly.
+  Utf8OutputCharStream *fastOs_;
+  Boolean records_;
+  IList<OutputCharStream> outputStack_;
+  const OutputCharStream *declarations_;
+  EncodabilityProbe *probe_;
+  // Content text is gathered in [gatherBuf_, gatherEnd_) and escaped and
+  // written in one pass; the location is that of the first event
+  // gathered. The buffer holds pendingTextLimit + quickMax characters
+  // (more while a longer event is gathered).
+  std::vector<Char> gatherStore_;
+  Char *gatherBuf_;
+  Char *gatherEnd_;
+  // gatherQuick() appends while gatherEnd_ is below it; closed, it is
+  // gatherBuf_.
+  Char *quickLimit_;
+  Location pendingLoc_;
+  const Location *eventLoc_;
+  Boolean omittedCharReported_;
+  Boolean useCdata_;
+  Boolean inCdata_;
+  // How many characters of "]]>" (0 to 2) the open section ends with.
+  int nCdataEndMatched_;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not ContentWriter_INCLUDED */

@@ -1,0 +1,59 @@
+// What the writers of XML declarations share: ASCII into a string, an
+// element type's declared content, comments and literals of a DTD.
+#ifndef DtdText_INCLUDED
+#define DtdText_INCLUDED 1
+
+#include "config.h"
+#include "ElementType.h"
+#include "OutputCharStream.h"
+#include "StringC.h"
+#include "text/XmlOutputCommon.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+inline void appendAscii(StringC &s, const char *ascii)
+{
+  for (; *ascii; ascii++)
+    s += Char((unsigned char)*ascii);
+}
+
+inline ElementDefinition::DeclaredContent declaredContentOf(const ElementType &type)
+{
+  return type.definition()->declaredContent();
+}
+
+// A comment holds no "--", and does not end in "-".
+inline void writeDtdComment(OutputCharStream &os, const StringC &text)
+{
+  os << "<!-- ";
+  Char last = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '-' && last == '-')
+      os.put(' ');
+    os.put(text[i]);
+    last = text[i];
+  }
+  os << (last == '-' ? "  -->" : " -->");
+  os.put(RE);
+}
+
+// Text in a literal of the DTD: what would end it, start a reference or
+// a parameter entity, or change in the literal, as character references.
+inline void writeDtdLiteral(OutputCharStream &os, const StringC &text)
+{
+  for (size_t i = 0; i < text.size(); i++) {
+    Char c = text[i];
+    if (c == '&' || c == '<' || c == '"' || c == '%' || c == 9 || c == 10 || c == 13)
+      escape(os, c);
+    else
+      os.put(c);
+  }
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not DtdText_INCLUDED */
