@@ -6,6 +6,7 @@
 #include "entities/SdataCharTable.h"
 #include "files/SourceFiles.h"
 #include "core/Utf8.h"
+#include "core/XmlOutputOptions.h"
 #include "text/XmlChars.h"
 #include "app/trexl.h"
 #include "dtd/ContentModel.h"
@@ -28,6 +29,37 @@
 
 
 namespace {
+
+// Each flag's member is its keyword spelled as an identifier, and the
+// nearest keyword is offered for a mistyped one.
+TEST(OutputFlags, MembersAreTheKeywordsAsIdentifiers)
+{
+  for (size_t i = 0; i < OpenSP::outputFlagCount; i++) {
+    const OpenSP::OutputFlag &flag = OpenSP::outputFlags[i];
+    std::string camel;
+    for (const char *p = flag.keyword; *p; p++)
+      if (*p == '-')
+        camel += char(toupper((unsigned char)*++p));
+      else
+        camel += *p;
+    EXPECT_EQ(camel, flag.memberName);
+    EXPECT_EQ(OpenSP::findOutputFlag(flag.keyword), &flag);
+  }
+  EXPECT_EQ(OpenSP::findOutputFlag("NL-IN-TAG"), nullptr);
+}
+
+TEST(OutputFlags, NearestKeyword)
+{
+  const struct { const char *given, *nearest; } cases[] = {
+    { "lowr", "lower" }, { "NL-IN-TAG", "nl-in-tag" }, { "preserve_case", "preserve-case" },
+    { "expand-externals", "expand-external" }, { "no-overwrite", "overwrite" },
+    { "x", nullptr }, { "", nullptr }, { "frobnicate", nullptr },
+  };
+  for (const auto &c : cases) {
+    const char *got = OpenSP::nearestOutputFlag(c.given);
+    EXPECT_STREQ(got ? got : "(none)", c.nearest ? c.nearest : "(none)") << c.given;
+  }
+}
 
 TEST(Paths, DirName)
 {

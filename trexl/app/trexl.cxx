@@ -4,6 +4,7 @@
 #include "app/TrexlMessages.h"
 
 #include "MessageArg.h"
+#include "Owner.h"
 
 #include "core/Fatal.h"
 #include "files/Paths.h"
@@ -17,36 +18,6 @@
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
-
-typedef XmlOutputEventHandler::Options OutputOptions;
-
-static const struct {
-  const char *name;
-  PackedBoolean OutputOptions::*ptr;
-} outputOptionsTable[] = {
-  { "nl-in-tag", &OutputOptions::nlInTag },
-  { "id", &OutputOptions::id },
-  { "notation", &OutputOptions::notation },
-  { "ndata", &OutputOptions::ndata },
-  { "cdata", &OutputOptions::cdata },
-  { "comment", &OutputOptions::comment },
-  { "lower", &OutputOptions::lower },
-  { "pi-escape", &OutputOptions::piEscape },
-  { "empty", &OutputOptions::empty },
-  { "attlist", &OutputOptions::attlist },
-  { "report-entities", &OutputOptions::reportEnts },
-  { "report-input-sources", &OutputOptions::reportIS },
-  { "expand-external", &OutputOptions::expExt },
-  { "expand-internal", &OutputOptions::expInt },
-  { "internal-decl", &OutputOptions::intDecl },
-  { "external-decl", &OutputOptions::extDecl },
-  { "sdata-as-pis", &OutputOptions::sdataAsPi },
-  { "sdata-as-chars", &OutputOptions::sdataAsChars },
-  { "preserve-case", &OutputOptions::preserveCase },
-  { "overwrite", &OutputOptions::overwrite },
-  { "write-outside-outdir", &OutputOptions::writeOutsideOutDir },
-  { "elements", &OutputOptions::elements },
-};
 
 // Expat's bound: once 8 MiB have been delivered, at most 100 times the input.
 static const unsigned long defaultExpansionFactor = 100;
@@ -65,7 +36,8 @@ int TrexlApp::init(int argc, AppChar **argv)
 
 TrexlApp::TrexlApp()
 : ParserApp("unicode"), stdOutBytes_(0), optionError_(0), usageError_(0),
-  versionShown_(0), stdOutClosed_(0)
+  versionShown_(0), flagTableAsked_(0), helpAsked_(0),
+  stdOutClosed_(0)
 {
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
@@ -82,16 +54,6 @@ TrexlApp::TrexlApp()
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
   registerInfo(TrexlMessages::info3, false);
-  outputOptions_.nlInTag = 1;
-  outputOptions_.expExt = 1;
-  outputOptions_.expInt = 1;
-  outputOptions_.intDecl = 1;
-  outputOptions_.extDecl = 1;
-  outputOptions_.overwrite = 1;
-  outputOptions_.sdataAsChars = 1;
-  // Off unless asked for: a system identifier in the document must not
-  // make the program write outside the directory the user named.
-  outputOptions_.writeOutsideOutDir = 0;
   setup_.sdataChars = &sdataChars_;
   setup_.sources = &inputs_.sources();
   setup_.expansionFactor = defaultExpansionFactor;
@@ -151,22 +113,29 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     ParserApp::processOption(opt, arg);
     break;
   case 'x': {
-    PackedBoolean value = 1;
+    bool value = true;
     const char *keyword = arg;
     if (strncmp(arg, "no-", 3) == 0) {
-      value = 0;
+      value = false;
       keyword = arg + 3;
     }
-    for (const auto &row : outputOptionsTable)
-      if (strcmp(keyword, row.name) == 0) {
-        outputOptions_.*row.ptr = value;
-        return;
-      }
+    if (strcmp(arg, "help") == 0) {
+      flagTableAsked_ = 1;
+      return;
+    }
+    if (const OutputFlag *flag = findOutputFlag(keyword)) {
+      outputOptions_.*flag->member = value;
+      return;
+    }
     message(TrexlMessages::unknownOutputOption,
             StringMessageArg(convertInput(keyword)));
     optionError_ = 1;
     break;
   }
+  case 'h':
+    helpAsked_ = 1;
+    ParserApp::processOption(opt, arg);
+    break;
   case 'v':
     message(TrexlMessages::programVersion, StringMessageArg(convertInput(TREXL_VERSION)));
     ParserApp::processOption(opt, arg);
@@ -215,6 +184,29 @@ void TrexlApp::parseExpansionBound(const char *arg)
   setup_.valueExpansionLimit = numbers[1];
 }
 
+int TrexlApp::run(int argc, AppChar **argv)
+{
+  int result = ParserApp::run(argc, argv);
+  if (helpAsked_)
+    writeFlagTable();
+  return result;
+}
+
+void TrexlApp::writeFlagTable()
+{
+  static const size_t column = 22;
+  Owner<OutputCharStream> os(makeStdOut());
+  *os << "Output flags: -x KEYWORD switches one on, -x no-KEYWORD off "
+         "(the last one given wins).\n";
+  for (size_t i = 0; i < outputFlagCount; i++) {
+    const OutputFlag &flag = outputFlags[i];
+    *os << "  " << flag.keyword;
+    for (size_t n = strlen(flag.keyword); n < column; n++)
+      *os << " ";
+    *os << (flag.on ? "on   " : "off  ") << flag.help << "\n";
+  }
+}
+
 // XML allows a public identifier only with a system literal, and each
 // literal only with the characters it can hold.
 void TrexlApp::checkDoctypeIds()
@@ -237,12 +229,17 @@ void TrexlApp::checkDoctypeIds()
 
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
+  outputOptions_.settle();
   checkDoctypeIds();
   if (!encodings_.check(*this))
     usageError_ = 1;
   // An option that cannot be carried out: nothing is written.
   if (usageError_)
     return 1;
+  if (flagTableAsked_) {
+    writeFlagTable();
+    return 0;
+  }
   if (argc == 0 && versionShown_)
     return 0;
   // The document is a source before the parser opens it: -o must not
@@ -316,7 +313,7 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
 // makes one set with the entity and side files.
 void TrexlApp::beginOutputSet()
 {
-  if ((outputOptions_.expExt && outputOptions_.expInt) || documentPath_.empty()
+  if ((outputOptions_.expandExternal && outputOptions_.expandInternal) || documentPath_.empty()
       || !outputOptions_.overwrite)
     return;
   const char *dir = setup_.outputDir && *setup_.outputDir ? setup_.outputDir : ".";

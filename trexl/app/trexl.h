@@ -19,6 +19,9 @@ class TrexlApp : public ParserApp {
 public:
   TrexlApp();
   ~TrexlApp();
+  // The whole run, as the library's, with the output flags listed after
+  // the help.
+  int run(int argc, AppChar **argv);
   void processOption(AppChar opt, const AppChar *arg);
   // Asks the parser for what the flags need, then parses and converts.
   int processSysid(const StringC &);
@@ -31,6 +34,8 @@ public:
   void standardOutputClosed() { stdOutClosed_ = 1; }
 private:
   void checkDoctypeIds();
+  // The -x keywords, their defaults and what each does, from the table.
+  void writeFlagTable();
   void parseExpansionBound(const char *arg);
   void beginOutputSet();
   OutputByteStream *openDocument();
@@ -47,6 +52,8 @@ private:
   Boolean optionError_;
   Boolean usageError_;
   Boolean versionShown_;
+  Boolean flagTableAsked_;
+  Boolean helpAsked_;
   Boolean stdOutClosed_;
 };
 

@@ -51,10 +51,6 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   files_.createSideFiles();
   internal_.setDeclarationFile(files_.intEntities());
   content_.setDeclarationStream(files_.intEntities());
-  if (options_.expInt)
-    options_.intDecl = 0;
-  if (options_.expExt)
-    options_.extDecl = 0;
 }
 
 XmlOutputEventHandler::~XmlOutputEventHandler()
@@ -126,7 +122,7 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 void XmlOutputEventHandler::data(DataEvent *event)
 {
   bound_.noteEvent();
-  if (options_.expInt && content_.gatherQuick(*event))
+  if (options_.expandInternal && content_.gatherQuick(*event))
     delete event;
   else
     writeData(event);
@@ -134,7 +130,7 @@ void XmlOutputEventHandler::data(DataEvent *event)
 
 void XmlOutputEventHandler::writeData(DataEvent *event)
 {
-  const Entity *entity = options_.expInt ? 0 : event->entity();
+  const Entity *entity = options_.expandInternal ? 0 : event->entity();
   if (!entity && content_.gatherQuick(*event)) {
     delete event;
     return;
@@ -215,7 +211,7 @@ void XmlOutputEventHandler::externalDataEntity(ExternalDataEntityEvent *event)
 void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
 {
   const SubdocEntity *entity = event->entity();
-  if (options_.expExt) {
+  if (options_.expandExternal) {
     if (subdocDepth_ >= maxSubdocDepth)
       fatal(*app_, XmlOutputMessages::subdocNestingTooDeep, entity->name(),
             event->location());
@@ -241,7 +237,7 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
 
 void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
 {
-  if (options_.reportEnts) {
+  if (options_.reportEntities) {
     const ExternalEntity *entity = event->entity().asExternalEntity();
     if (entity && entity->systemIdPointer()) {
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
@@ -289,18 +285,18 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
   if (inDtd_)
     return;
   if (!decl || !entity) {
-    if (options_.reportIS)
+    if (options_.reportInputSources)
       reportInputOpened(0);
     return;
   }
   if (entity->asExternalEntity()) {
-    if (options_.reportIS)
+    if (options_.reportInputSources)
       reportInputOpened(decl);
-    if (!options_.expExt)
+    if (!options_.expandExternal)
       preserved_.openPreservedEntity(*entity, in);
   }
   else if (entity->asInternalEntity()) {
-    if (!options_.expInt)
+    if (!options_.expandInternal)
       preserved_.openPreservedEntity(*entity, in);
   }
   else
@@ -316,18 +312,18 @@ void XmlOutputEventHandler::inputClosed(InputSource *in)
   if (inDtd_)
     return;
   if (!decl || !entity) {
-    if (options_.reportIS)
+    if (options_.reportInputSources)
       content_.os() << "<?inputClosed ?>";
     return;
   }
   if (entity->asExternalEntity()) {
-    if (!options_.expExt)
+    if (!options_.expandExternal)
       preserved_.closePreservedEntity(*entity, in);
-    if (options_.reportIS)
+    if (options_.reportInputSources)
       content_.os() << "<?inputClosed ?>";
   }
   else if (entity->asInternalEntity()) {
-    if (!options_.expInt)
+    if (!options_.expandInternal)
       preserved_.closePreservedEntity(*entity, in);
   }
   else

@@ -6,6 +6,8 @@
 #include "config.h"
 #include "Boolean.h"
 
+#include <cstddef>
+
 namespace trexl {
 class SourceFiles;
 }
@@ -17,38 +19,42 @@ namespace SP_NAMESPACE {
 class CodingSystem;
 class SdataCharTable;
 
-// The -x flags, all off until the application sets its defaults.
+// The -x flags, each at its default (OutputFlags.def), and what follows
+// from several of them together, set by settle() once the command line is
+// read and before anything else reads the options.
 struct XmlOutputOptions {
-  XmlOutputOptions()
-  : nlInTag(0), id(0), notation(0), ndata(0), comment(0), cdata(0), lower(0),
-    piEscape(0), empty(0), attlist(0), reportEnts(0), reportIS(0), expExt(0),
-    expInt(0), intDecl(0), extDecl(0), sdataAsPi(0), sdataAsChars(0), preserveCase(0),
-    overwrite(0), writeOutsideOutDir(0), elements(0)
+#define TREXL_FLAG(member, keyword, on, help) bool member = on;
+#include "core/OutputFlags.def"
+#undef TREXL_FLAG
+  // The DOCTYPE pulls in the side file of the entities kept as
+  // references: only when they are not expanded.
+  bool pullsInInternalEntities = false;
+  bool pullsInExternalEntities = false;
+  void settle()
   {
+    pullsInInternalEntities = internalDecl && !expandInternal;
+    pullsInExternalEntities = externalDecl && !expandExternal;
   }
-  PackedBoolean nlInTag;
-  PackedBoolean id;
-  PackedBoolean notation;
-  PackedBoolean ndata;
-  PackedBoolean comment;
-  PackedBoolean cdata;
-  PackedBoolean lower;
-  PackedBoolean piEscape;
-  PackedBoolean empty;
-  PackedBoolean attlist;
-  PackedBoolean reportEnts;
-  PackedBoolean reportIS;
-  PackedBoolean expExt;
-  PackedBoolean expInt;
-  PackedBoolean intDecl;
-  PackedBoolean extDecl;
-  PackedBoolean sdataAsPi;
-  PackedBoolean sdataAsChars;
-  PackedBoolean preserveCase;
-  PackedBoolean overwrite;
-  PackedBoolean writeOutsideOutDir;
-  PackedBoolean elements;
 };
+
+// One row of the table of -x keywords.
+struct OutputFlag {
+  const char *keyword;
+  bool XmlOutputOptions::*member;
+  bool on;
+  const char *help;
+  // The member's own name, which the table's test compares with the keyword.
+  const char *memberName;
+};
+
+// The rows, in the order of OutputFlags.def.
+extern const OutputFlag outputFlags[];
+extern const size_t outputFlagCount;
+// The row of `keyword`, or null.
+const OutputFlag *findOutputFlag(const char *keyword);
+// The keyword nearest to `keyword` (by edits, letter case aside), or null
+// when none is near enough to be meant.
+const char *nearestOutputFlag(const char *keyword);
 
 // Where the output goes and what it names, beside the flags.
 struct XmlOutputSetup {

@@ -199,7 +199,7 @@ void AttlistConverter::writeDefault(const AttributeDefinition &def)
     const Location *loc;
     while (iter.next(type, p, length, loc)) {
       const StringC *chars = 0;
-      if (type == TextItem::sdata && options_.sdataAsChars && !options_.sdataAsPi
+      if (type == TextItem::sdata && options_.sdataAsChars && !options_.sdataAsPis
           && sdataChars_)
         chars = sdataChars_->characters(p, length);
       if (chars)

@@ -44,7 +44,7 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
     return;
   }
   Boolean doctypeStarted = 0;
-  if (options_.extDecl || options_.intDecl)
+  if (options_.pullsInExternalEntities || options_.pullsInInternalEntities)
     maybeStartDoctype(doctypeStarted, dtd);
   if (options_.notation)
     outputNotations(doctypeStarted, dtd, DtdConverter::allDeclarations);
@@ -77,7 +77,7 @@ void DoctypeWriter::writeWithDtdFile(const Dtd &dtd)
                                     : written;
   dtdFileUrl_ = SystemIdUrls::pathToUrl(named);
   Boolean started = 0;
-  if (options_.extDecl || options_.intDecl)
+  if (options_.pullsInExternalEntities || options_.pullsInInternalEntities)
     maybeStartDoctype(started, dtd);
   outputDtdDeclarations(started, dtd, DtdConverter::internalSubset);
   OutputCharStream &os = content_.os();
@@ -243,13 +243,13 @@ void DoctypeWriter::maybeStartDoctype(Boolean &doctypeStarted, const Dtd &dtd)
   OutputCharStream &os = content_.os();
   os << " [";
   os.put(RE);
-  if (options_.extDecl) {
+  if (options_.pullsInExternalEntities) {
     os << "<!ENTITY % external-entities SYSTEM \"" << files_.extEntitiesReference() << "\">";
     os.put(RE);
     os << "%external-entities;";
     os.put(RE);
   }
-  if (options_.intDecl) {
+  if (options_.pullsInInternalEntities) {
     os << "<!ENTITY % internal-entities SYSTEM \"" << files_.intEntitiesReference() << "\">";
     os.put(RE);
     os << "%internal-entities;";

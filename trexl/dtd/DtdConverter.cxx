@@ -320,7 +320,7 @@ void DtdConverter::writeInternalEntities(const Dtd &dtd, Selection selection,
     const StringC &text = entity->asInternalEntity()->string();
     const StringC *chars = 0;
     bool declarable = entity->dataType() == EntityDecl::cdata;
-    if (entity->dataType() == EntityDecl::sdata && options_.sdataAsChars && !options_.sdataAsPi
+    if (entity->dataType() == EntityDecl::sdata && options_.sdataAsChars && !options_.sdataAsPis
         && sdataChars_)
       declarable = (chars = sdataChars_->characters(text.data(), text.size())) != 0;
     // Markup in SGML is not markup in XML: only plain text.

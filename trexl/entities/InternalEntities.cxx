@@ -93,7 +93,7 @@ void InternalEntities::outputSdataInAttribute(const Char *p, size_t length,
 void InternalEntities::outputSdata(const StringC &name, const Char *text,
                                    size_t length, Boolean inLit)
 {
-  if (options_.expInt || isPredefinedName(name)) {
+  if (options_.expandInternal || isPredefinedName(name)) {
     outputSdataInPlace(name, text, length, inLit);
     return;
   }
@@ -103,7 +103,7 @@ void InternalEntities::outputSdata(const StringC &name, const Char *text,
   const StringC *chars;
   if ((chars = sdataCharacters(text, length)) != 0)
     declareSdataChars(name, *chars);
-  else if (options_.sdataAsPi) {
+  else if (options_.sdataAsPis) {
     content_.os() << "<!ENTITY " << name << "  '<?sdataEntity " << name
                   << (inLit ? " \"" : " ");
     content_.outputData(text, length, inLit, 1);
@@ -131,7 +131,7 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
     else
       content_.gatherChars(*chars);
   }
-  else if (!options_.sdataAsPi)
+  else if (!options_.sdataAsPis)
     content_.outputData(text, length, inLit, 0);
   else {
     if (inLit)
@@ -146,7 +146,7 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
 // The characters an SDATA text stands for, when they are to be written.
 const StringC *InternalEntities::sdataCharacters(const Char *text, size_t length)
 {
-  if (!options_.sdataAsChars || options_.sdataAsPi || !sdataChars_)
+  if (!options_.sdataAsChars || options_.sdataAsPis || !sdataChars_)
     return 0;
   return sdataChars_->characters(text, length);
 }

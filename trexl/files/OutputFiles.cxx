@@ -56,9 +56,9 @@ OutputFiles::~OutputFiles()
 
 void OutputFiles::createSideFiles()
 {
-  if (!options_.expExt)
+  if (!options_.expandExternal)
     extEnts_ = createSideFile("extEntities.dtf", extEntFile_, extEntsPath_);
-  if (!options_.expInt)
+  if (!options_.expandInternal)
     intEnts_ = createSideFile("intEntities.dtf", intEntFile_, intEntsPath_);
 }
 
@@ -241,7 +241,7 @@ std::string OutputFiles::entityFilePath(const StringC &systemId)
   std::string dirs = trexl::dirName(filePath);
   if (!placeEntityFile(dirs)) {
     app_.message(XmlOutputMessages::pathOutsideOutputDirectory, StringMessageArg(systemId));
-    if (!options_.writeOutsideOutDir)
+    if (!options_.writeOutsideOutdir)
       trexl::fatalExit();
   }
   maybeCreateDirectories(dirs);
