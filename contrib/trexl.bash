@@ -10,21 +10,21 @@ _trexl()
     write-outside-outdir elements"
   case $prev in
     -x|--xml-output-option)
-      local all k
+      local all=help k
       for k in $keywords; do all="$all $k no-$k"; done
       COMPREPLY=($(compgen -W "$all" -- "$cur"))
       return ;;
-    -d|--entity_output_location|-D|--directory)
+    -d|--entity_output_location|--entity-output-location|-D|--directory)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
-    -l|--dtd_location|-s|--sdata-chars|-o|--output|-t|--write-dtd|-c|--catalog|-f|--error-file)
+    -l|--dtd_location|--dtd-location|-s|--sdata-chars|-o|--output|-t|--write-dtd|-c|--catalog|-f|--error-file)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
     -m|--max-expansion)
       COMPREPLY=($(compgen -W "0 10 100 1000 100,1048576 100,0" -- "$cur"))
       return ;;
     -b|--encoding)
-      COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 UTF-16 US-ASCII" -- "$cur"))
+      COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 ISO-8859-15 UTF-16 US-ASCII windows-1252" -- "$cur"))
       return ;;
     -I|--input-encoding)
       COMPREPLY=($(compgen -W "UTF-8 ISO-8859-1 ISO-8859-2 ISO-8859-13 ISO-8859-15 UTF-16

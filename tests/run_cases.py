@@ -315,6 +315,8 @@ def compare_readings(work, preserved, expanded):
 
 
 def encode_body(data):
+    if not data:
+        return "<NOEOL>"
     text = data.decode("utf-8", "backslashreplace")
     text = re.sub(r"\\x([0-9a-f]{2})", lambda m: "<x%s>" % m.group(1).upper(), text)
     text = re.sub(r"[\x00-\x08\x0b\x0c\x0e-\x1f]", lambda m: "<x%02X>" % ord(m.group(0)), text)

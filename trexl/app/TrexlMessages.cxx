@@ -5,7 +5,8 @@ namespace SP_NAMESPACE {
 #endif
 
 const MessageType1 TrexlMessages::unknownOutputOption(
-  MessageType::error, &appModule, 0, "unknown output option %1");
+  MessageType::error, &appModule, 0,
+  "unknown output option %1 (-x help lists the output flags)");
 const MessageType1 TrexlMessages::xHelp(
   MessageType::info, &appModule, 1, "Modify the XML output according to %1.");
 const MessageType1 TrexlMessages::info1(
@@ -97,6 +98,8 @@ const MessageType1 TrexlMessages::iHelp(
 const MessageType1 TrexlMessages::tHelp(
   MessageType::info, &appModule, 33,
   "Write the DTD converted to XML to %1, which the DOCTYPE names.");
+const MessageType2 TrexlMessages::unknownOutputOptionNear(
+  MessageType::error, &appModule, 34, "unknown output option %1; did you mean %2?");
 
 #ifdef SP_NAMESPACE
 }

@@ -44,6 +44,7 @@ struct TrexlMessages {
   static const MessageFragment encodingArg;
   static const MessageType1 iHelp;
   static const MessageType1 tHelp;
+  static const MessageType2 unknownOutputOptionNear;
 };
 
 #ifdef SP_NAMESPACE

@@ -5,6 +5,7 @@
 
 #include "MessageArg.h"
 #include "Owner.h"
+#include "InputSource.h"
 
 #include "core/Fatal.h"
 #include "files/Paths.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #ifdef SP_NAMESPACE
@@ -31,11 +33,16 @@ int TrexlApp::init(int argc, AppChar **argv)
 {
   int result = ParserApp::init(argc, argv);
   codingSystemKit_ = encodings_.makeKit(codingSystemKit_, *this);
+  // Messages name the program, not the path it was started by.
+  if (argc > 0) {
+    const char *slash = strrchr(argv[0], '/');
+    setProgramName(convertInput(slash ? slash + 1 : argv[0]));
+  }
   return result;
 }
 
 TrexlApp::TrexlApp()
-: ParserApp("unicode"), stdOutBytes_(0), optionError_(0), usageError_(0),
+: ParserApp("unicode"), stdOutBytes_(0), usageError_(0), inOptions_(0),
   versionShown_(0), flagTableAsked_(0), helpAsked_(0),
   stdOutClosed_(0)
 {
@@ -112,26 +119,9 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     inputs_.restrictReading();
     ParserApp::processOption(opt, arg);
     break;
-  case 'x': {
-    bool value = true;
-    const char *keyword = arg;
-    if (strncmp(arg, "no-", 3) == 0) {
-      value = false;
-      keyword = arg + 3;
-    }
-    if (strcmp(arg, "help") == 0) {
-      flagTableAsked_ = 1;
-      return;
-    }
-    if (const OutputFlag *flag = findOutputFlag(keyword)) {
-      outputOptions_.*flag->member = value;
-      return;
-    }
-    message(TrexlMessages::unknownOutputOption,
-            StringMessageArg(convertInput(keyword)));
-    optionError_ = 1;
+  case 'x':
+    setOutputFlag(arg);
     break;
-  }
   case 'h':
     helpAsked_ = 1;
     ParserApp::processOption(opt, arg);
@@ -153,13 +143,35 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
       // encoding stands for.
       encodingName_.resize(0);
       outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
-      optionError_ = 1;
+      usageError_ = 1;
     }
     break;
   default:
     ParserApp::processOption(opt, arg);
     break;
   }
+}
+
+// KEYWORD or no-KEYWORD; "help" lists them all.
+void TrexlApp::setOutputFlag(const char *arg)
+{
+  if (strcmp(arg, "help") == 0) {
+    flagTableAsked_ = 1;
+    return;
+  }
+  bool value = strncmp(arg, "no-", 3) != 0;
+  const char *keyword = value ? arg : arg + 3;
+  if (const OutputFlag *flag = findOutputFlag(keyword)) {
+    outputOptions_.*flag->member = value;
+    return;
+  }
+  // A mistyped flag would convert as the user did not mean.
+  if (const char *nearest = nearestOutputFlag(keyword))
+    message(TrexlMessages::unknownOutputOptionNear, StringMessageArg(convertInput(keyword)),
+            StringMessageArg(convertInput(nearest)));
+  else
+    message(TrexlMessages::unknownOutputOption, StringMessageArg(convertInput(keyword)));
+  usageError_ = 1;
 }
 
 // FACTOR, or FACTOR,LIMIT: both numbers of times or of characters.
@@ -187,9 +199,71 @@ void TrexlApp::parseExpansionBound(const char *arg)
 int TrexlApp::run(int argc, AppChar **argv)
 {
   int result = ParserApp::run(argc, argv);
+  if (usageError_)
+    return trexl::usageExitStatus;
   if (helpAsked_)
     writeFlagTable();
   return result;
+}
+
+int TrexlApp::processOptions(int argc, AppChar **argv, int &nextArg)
+{
+  normalizeLongOptions(argc, argv);
+  inOptions_ = 1;
+  int result = ParserApp::processOptions(argc, argv_.data(), nextArg);
+  inOptions_ = 0;
+  if (result != 0)
+    usageError_ = 1;
+  return result;
+}
+
+void TrexlApp::dispatchMessage(const Message &msg)
+{
+  // The library reports an option it cannot take (-w nosuch, -E abc, -b
+  // nosuch) and goes on: that must not convert.
+  if (inOptions_ && msg.isError())
+    usageError_ = 1;
+  ParserApp::dispatchMessage(msg);
+}
+
+// "--entity-output-location" names the option registered as
+// "entity_output_location", and the other way round; an abbreviation
+// too, where the names it may abbreviate agree on its letters.
+void TrexlApp::normalizeLongOptions(int argc, AppChar **argv)
+{
+  arguments_.assign(argv, argv + argc);
+  bool optionsEnd = false;
+  for (size_t i = 1; i < arguments_.size(); i++) {
+    std::string &arg = arguments_[i];
+    if (optionsEnd || arg.compare(0, 2, "--") != 0)
+      continue;
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    size_t end = std::min(arg.find('='), arg.size());
+    const char *spelling = 0;
+    for (size_t o = 0; o < opts_.size(); o++) {
+      const char *name = opts_[o].name;
+      size_t k = 2;
+      for (; name && k < end && name[k - 2]; k++)
+        if (arg[k] != name[k - 2] && !(strchr("-_", arg[k]) && strchr("-_", name[k - 2])))
+          break;
+      if (!name || k < end)
+        continue;
+      if (spelling && strncmp(spelling, name, end - 2) != 0) {
+        spelling = 0;
+        break;
+      }
+      spelling = name;
+    }
+    if (spelling)
+      arg.replace(2, end - 2, spelling, end - 2);
+  }
+  argv_.clear();
+  for (std::string &arg : arguments_)
+    argv_.push_back(&arg[0]);
+  argv_.push_back(0);
 }
 
 void TrexlApp::writeFlagTable()
@@ -227,6 +301,18 @@ void TrexlApp::checkDoctypeIds()
   }
 }
 
+// The library looks for the catalogs of -c only once the parse begins,
+// when the output is already being written.
+void TrexlApp::checkCatalogs()
+{
+  for (const std::string &catalog : inputs_.catalogs()) {
+    Owner<InputSource> in(entityManager()->open(convertInput(catalog.c_str()), systemCharset(),
+                                                InputSourceOrigin::make(), 0, *this));
+    if (!in || (in->get(*this) == InputSource::eE && in->accessError()))
+      usageError_ = 1;
+  }
+}
+
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
   outputOptions_.settle();
@@ -235,7 +321,7 @@ int TrexlApp::processArguments(int argc, AppChar **files)
     usageError_ = 1;
   // An option that cannot be carried out: nothing is written.
   if (usageError_)
-    return 1;
+    return trexl::usageExitStatus;
   if (flagTableAsked_) {
     writeFlagTable();
     return 0;
@@ -249,6 +335,9 @@ int TrexlApp::processArguments(int argc, AppChar **files)
       inputs_.sources().addPath(files[i]);
   entityManager() = inputs_.makeEntityManager(*this, internalCharsetIsDocCharset_, encodings_);
   setup_.filenames = inputs_.filenameCodingSystem();
+  checkCatalogs();
+  if (usageError_)
+    return trexl::usageExitStatus;
   return ParserApp::processArguments(argc, files);
 }
 
@@ -287,9 +376,7 @@ int TrexlApp::commit(int result)
   if (!leftover.empty())
     message(XmlOutputMessages::previousOutputLeft,
             StringMessageArg(convertInput(leftover.c_str())));
-  // A mistyped option was reported and ignored; the run must not pass
-  // for a success.
-  return optionError_ ? 1 : result;
+  return result;
 }
 
 ErrorCountEventHandler *TrexlApp::makeEventHandler()

@@ -10,6 +10,7 @@
 #include "convert/XmlOutputEventHandler.h"
 
 #include <string>
+#include <vector>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -29,11 +30,18 @@ public:
   // With -v and no document, the versions are all there is to do.
   int processArguments(int argc, AppChar **files);
   int init(int argc, AppChar **argv);
+  // The library's option parsing, with long options named with '-' or
+  // '_' alike; what it reports as an error is a usage error.
+  int processOptions(int argc, AppChar **argv, int &nextArg);
+  void dispatchMessage(const Message &message);
   // Standard output was closed when the program started (it is /dev/null
   // now): a run that needs it stops.
   void standardOutputClosed() { stdOutClosed_ = 1; }
 private:
   void checkDoctypeIds();
+  void checkCatalogs();
+  void setOutputFlag(const char *arg);
+  void normalizeLongOptions(int argc, AppChar **argv);
   // The -x keywords, their defaults and what each does, from the table.
   void writeFlagTable();
   void parseExpansionBound(const char *arg);
@@ -49,8 +57,14 @@ private:
   InputEncodings encodings_;
   InputFiles inputs_;
   OutputByteStream *stdOutBytes_;
-  Boolean optionError_;
+  // A wrong option: the run ends with usageExitStatus before anything is
+  // read or written.
   Boolean usageError_;
+  Boolean inOptions_;
+  // The command line as the library parses it (long option names spelled
+  // as registered); the options' arguments point into it.
+  std::vector<std::string> arguments_;
+  std::vector<AppChar *> argv_;
   Boolean versionShown_;
   Boolean flagTableAsked_;
   Boolean helpAsked_;

@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "files/Paths.h"
+#include "text/IconvEncoder.h"
 #include "app/TrexlMessages.h"
 
 #include "MessageArg.h"
@@ -456,6 +457,11 @@ Decoder *DocumentCodingSystem::makeDecoder() const
 Decoder *IconvCodingSystem::makeDecoder() const
 {
   return new IconvDecoder(name_, reporter_);
+}
+
+Encoder *IconvCodingSystem::makeEncoder() const
+{
+  return new IconvEncoder(name_);
 }
 
 bool IconvCodingSystem::known(const std::string &name)

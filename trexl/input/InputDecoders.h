@@ -82,14 +82,15 @@ private:
   DecodeReporter &reporter_;
 };
 
-// An encoding that the C library's iconv knows.
-class IconvCodingSystem : public InputCodingSystem {
+// An encoding that the C library's iconv knows, read and (-b) written.
+class IconvCodingSystem : public CodingSystem {
 public:
   IconvCodingSystem(const std::string &name, DecodeReporter &reporter)
   : name_(name), reporter_(reporter)
   {
   }
   Decoder *makeDecoder() const;
+  Encoder *makeEncoder() const;
   // Whether iconv can decode `name`.
   static bool known(const std::string &name);
 private:

@@ -1,6 +1,7 @@
 #include "input/InputEncodings.h"
 
 #include "app/TrexlMessages.h"
+#include "text/IconvEncoder.h"
 
 #include "MessageArg.h"
 #include "UnivCharsetDesc.h"
@@ -37,7 +38,8 @@ public:
   const CodingSystem *identityCodingSystem() const { return library_->identityCodingSystem(); }
   const CodingSystem *makeCodingSystem(const char *name, Boolean isBctf) const
   {
-    return library_->makeCodingSystem(name, isBctf);
+    const CodingSystem *library = library_->makeCodingSystem(name, isBctf);
+    return library || isBctf ? library : encodings_.outputCodingSystem(name);
   }
   const InputCodingSystem *identityInputCodingSystem() const
   {
@@ -123,6 +125,19 @@ const InputCodingSystem *InputEncodings::lookup(const std::string &name, const c
     if (known == key)
       staticName = known.c_str();
   return found->second.get();
+}
+
+const CodingSystem *InputEncodings::outputCodingSystem(const std::string &name)
+{
+  std::string key = upper(name);
+  auto found = outputMade_.find(key);
+  if (found != outputMade_.end())
+    return found->second.get();
+  if (!IconvEncoder::known(name))
+    return 0;
+  CodingSystem *made = new IconvCodingSystem(name, *reporter_);
+  outputMade_[key].reset(made);
+  return made;
 }
 
 const char *InputEncodings::spEncoding() const

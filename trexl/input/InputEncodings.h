@@ -50,6 +50,8 @@ public:
   // The coding system that reads `name`, or null; `staticName` is its
   // name for as long as the kit lives.
   const InputCodingSystem *lookup(const std::string &name, const char *&staticName);
+  // What -b writes in for a name the library does not know, or null.
+  const CodingSystem *outputCodingSystem(const std::string &name);
 
 private:
   InputEncodings(const InputEncodings &);  // undefined
@@ -61,6 +63,7 @@ private:
   std::unique_ptr<InputCodingSystem> detecting_;
   std::unique_ptr<InputCodingSystem> document_;
   std::map<std::string, std::unique_ptr<InputCodingSystem> > made_;
+  std::map<std::string, std::unique_ptr<CodingSystem> > outputMade_;
   std::list<std::string> names_;
   const char *option_;
 };

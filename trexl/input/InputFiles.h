@@ -32,6 +32,8 @@ public:
   void addCatalog(const char *sysid);
   void addSearchDirectory(const char *dir);
   void restrictReading() { restrictReading_ = 1; }
+  // The catalogs of -c, as given.
+  const std::vector<std::string> &catalogs() const { return catalogs_; }
   // The entity manager, as the library builds it, over storage managers
   // that record into sources(), reading as `encodings` says.
   Ptr<ExtendEntityManager> makeEntityManager(CmdLineApp &app,
