@@ -3,8 +3,6 @@
 // set, so that the preserving mode is fuzzed as well as the default one;
 // the rest is the document, then, after each NUL byte, a file of its own
 // (e1.sgm, e2.sgm, ...) that the document's entities can name.
-#include "core/Fatal.h"
-#include "files/PendingFiles.h"
 #include "app/trexl.h"
 
 #include <cstdint>
@@ -17,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-// A fatal condition ends the conversion of this input, not the fuzzer.
-struct FatalExit { };
 
 const std::vector<std::vector<const char *>> flagSets = {
   { },
@@ -39,16 +34,6 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 }
 
 } // namespace
-
-namespace trexl {
-
-void fatalExit()
-{
-  removePendingFiles();
-  throw FatalExit();
-}
-
-} // namespace trexl
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -88,11 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     argv.push_back(const_cast<char *>(flag));
   argv.push_back(const_cast<char *>("doc.sgm"));
   argv.push_back(0);
-  try {
+  // A fatal condition ends the run as in the program: its status is 1.
+  {
     OpenSP::TrexlApp app;
     app.run(int(argv.size() - 1), argv.data());
-  }
-  catch (const FatalExit &) {
   }
   if (chdir(cwd) != 0)
     abort();

@@ -5,6 +5,7 @@
 #include "files/PendingFiles.h"
 #include "entities/SdataCharTable.h"
 #include "files/SourceFiles.h"
+#include "core/Fatal.h"
 #include "core/Utf8.h"
 #include "core/XmlOutputOptions.h"
 #include "text/XmlChars.h"
@@ -29,6 +30,14 @@
 
 
 namespace {
+
+// `statement` ends the run with a fatal condition whose message holds `text`.
+#define EXPECT_FATAL(statement, text)                                               \
+  do {                                                                              \
+    testing::internal::CaptureStderr();                                             \
+    EXPECT_THROW(statement, trexl::FatalError);                                     \
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(text), std::string::npos); \
+  } while (0)
 
 // Each flag's member is its keyword spelled as an identifier, and the
 // nearest keyword is offered for a mistyped one.
@@ -118,6 +127,7 @@ protected:
     old_ = cwd;
     free(cwd);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    setup_.pending = &pending_;
     files_ = new OpenSP::OutputFiles(options_, setup_, OpenSP::StringC(), app_);
   }
   void TearDown() override
@@ -141,6 +151,7 @@ protected:
   OpenSP::TrexlApp app_;
   OpenSP::XmlOutputOptions options_;
   OpenSP::XmlOutputSetup setup_;
+  trexl::PendingFiles pending_;
   OpenSP::OutputFiles *files_ = 0;
   std::string dir_, old_;
 };
@@ -278,8 +289,8 @@ TEST_F(InScratchDir, UniqueFilenameGivesUpAfter99)
   for (int i = 1; i <= 99; i++)
     touch("x." + std::to_string(i));
   std::string name("x");
-  EXPECT_EXIT(files_->uniqueFilename(name), testing::ExitedWithCode(1),
-              "already wrote 99 versions of \"x\"; will not overwrite");
+  EXPECT_FATAL(files_->uniqueFilename(name),
+               "already wrote 99 versions of \"x\"; will not overwrite");
 }
 
 TEST(InternalEntities, FirstSeenOncePerName)
@@ -344,7 +355,8 @@ static std::u32string decodeSplit(const OpenSP::InputCodingSystem &coding,
 TEST(DetectingDecoder, DecidesAtTheFirstNonAsciiByteWhereverTheInputIsSplit)
 {
   OpenSP::TrexlApp app;
-  OpenSP::DecodeReporter reporter(app);
+  trexl::FatalLatch fatal;
+  OpenSP::DecodeReporter reporter(app, fatal);
   OpenSP::DetectingCodingSystem detect(OpenSP::DetectingCodingSystem::detect, reporter);
   const struct { std::string bytes; std::u32string chars; } cases[] = {
     { "plain ASCII text", U"plain ASCII text" },
@@ -360,16 +372,34 @@ TEST(DetectingDecoder, DecidesAtTheFirstNonAsciiByteWhereverTheInputIsSplit)
       EXPECT_EQ(decodeSplit(detect, c.bytes, split), c.chars) << c.bytes << " split at " << split;
 }
 
+// The decoder reports bytes that are not valid, gives nothing from there
+// on, and records the end of the run, which the parser library's frames
+// between it and the application must not see raised.
 TEST(DetectingDecoder, ABytePastTheDecisionThatIsNotUtf8EndsTheRun)
 {
   OpenSP::TrexlApp app;
-  OpenSP::DecodeReporter reporter(app);
-  OpenSP::DetectingCodingSystem detect(OpenSP::DetectingCodingSystem::detect, reporter);
-  EXPECT_EXIT(decodeSplit(detect, "caf\xc3\xa9 na\xefve", 3), testing::ExitedWithCode(1),
-              "the bytes \"0xEF\" are not valid UTF-8");
-  OpenSP::DetectingCodingSystem utf8(OpenSP::DetectingCodingSystem::utf8, reporter);
-  EXPECT_EXIT(decodeSplit(utf8, "\xed\xa0\x80", 1), testing::ExitedWithCode(1),
-              "0xED 0xA0 0x80\" are not valid \"UTF-8\"");
+  const struct {
+    OpenSP::DetectingCodingSystem::Mode mode;
+    std::string bytes;
+    size_t split;
+    const char *message;
+  } cases[] = {
+    { OpenSP::DetectingCodingSystem::detect, "caf\xc3\xa9 na\xefve", 3,
+      "the bytes \"0xEF\" are not valid UTF-8" },
+    { OpenSP::DetectingCodingSystem::utf8, "\xed\xa0\x80", 1,
+      "0xED 0xA0 0x80\" are not valid \"UTF-8\"" },
+  };
+  for (const auto &c : cases) {
+    trexl::FatalLatch fatal;
+    OpenSP::DecodeReporter reporter(app, fatal);
+    OpenSP::DetectingCodingSystem coding(c.mode, reporter);
+    testing::internal::CaptureStderr();
+    std::u32string got;
+    EXPECT_NO_THROW(got = decodeSplit(coding, c.bytes, c.split));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos);
+    EXPECT_TRUE(fatal.isSet());
+    EXPECT_THROW(fatal.raise(), trexl::FatalError);
+  }
 }
 
 // A name's number in `names`, which gains it where it is new.

@@ -100,6 +100,8 @@ const MessageType1 TrexlMessages::tHelp(
   "Write the DTD converted to XML to %1, which the DOCTYPE names.");
 const MessageType2 TrexlMessages::unknownOutputOptionNear(
   MessageType::error, &appModule, 34, "unknown output option %1; did you mean %2?");
+const MessageType1 TrexlMessages::errorLimitReached(
+  MessageType::info, &appModule, 35, "maximum number of errors (%1) reached; change with -E option");
 
 #ifdef SP_NAMESPACE
 }

@@ -45,6 +45,7 @@ struct TrexlMessages {
   static const MessageType1 iHelp;
   static const MessageType1 tHelp;
   static const MessageType2 unknownOutputOptionNear;
+  static const MessageType1 errorLimitReached;
 };
 
 #ifdef SP_NAMESPACE

@@ -1,5 +1,4 @@
 #include "core/Fatal.h"
-#include "files/PendingFiles.h"
 #include "app/trexl.h"
 
 #include <fcntl.h>
@@ -27,8 +26,8 @@ int main(int argc, char **argv)
   bool stdOutClosed;
   if (!openClosedDescriptors(stdOutClosed))
     return trexl::fatalExitStatus;
-  trexl::installSignalCleanup();
   OpenSP::TrexlApp app;
+  app.installSignalCleanup();
   if (stdOutClosed)
     app.standardOutputClosed();
   return app.run(argc, argv);

@@ -9,7 +9,6 @@
 
 #include "core/Fatal.h"
 #include "files/Paths.h"
-#include "files/PendingFiles.h"
 #include "core/XmlOutputMessages.h"
 
 #include <cerrno>
@@ -32,7 +31,7 @@ static const unsigned long defaultValueExpansionLimit = 1UL << 20;
 int TrexlApp::init(int argc, AppChar **argv)
 {
   int result = ParserApp::init(argc, argv);
-  codingSystemKit_ = encodings_.makeKit(codingSystemKit_, *this);
+  codingSystemKit_ = encodings_.makeKit(codingSystemKit_, *this, fatal_);
   // Messages name the program, not the path it was started by.
   if (argc > 0) {
     const char *slash = strrchr(argv[0], '/');
@@ -42,7 +41,7 @@ int TrexlApp::init(int argc, AppChar **argv)
 }
 
 TrexlApp::TrexlApp()
-: ParserApp("unicode"), stdOutBytes_(0), usageError_(0), inOptions_(0),
+: ParserApp("unicode"), stdOutBytes_(0), handler_(0), usageError_(0), inOptions_(0),
   versionShown_(0), flagTableAsked_(0), helpAsked_(0),
   stdOutClosed_(0)
 {
@@ -63,6 +62,8 @@ TrexlApp::TrexlApp()
   registerInfo(TrexlMessages::info3, false);
   setup_.sdataChars = &sdataChars_;
   setup_.sources = &inputs_.sources();
+  setup_.pending = &pending_;
+  setup_.fatal = &fatal_;
   setup_.expansionFactor = defaultExpansionFactor;
   setup_.valueExpansionLimit = defaultValueExpansionLimit;
 }
@@ -198,7 +199,15 @@ void TrexlApp::parseExpansionBound(const char *arg)
 
 int TrexlApp::run(int argc, AppChar **argv)
 {
-  int result = ParserApp::run(argc, argv);
+  int result;
+  try {
+    result = ParserApp::run(argc, argv);
+  }
+  catch (const trexl::FatalError &) {
+    // Its message is out; nothing the run wrote takes a final name.
+    pending_.removeAll();
+    return trexl::fatalExitStatus;
+  }
   if (usageError_)
     return trexl::usageExitStatus;
   if (helpAsked_)
@@ -310,6 +319,7 @@ void TrexlApp::checkCatalogs()
                                                 InputSourceOrigin::make(), 0, *this));
     if (!in || (in->get(*this) == InputSource::eE && in->accessError()))
       usageError_ = 1;
+    fatal_.raise();
   }
 }
 
@@ -352,15 +362,26 @@ int TrexlApp::processSysid(const StringC &sysid)
   return commit(ParserApp::processSysid(sysid));
 }
 
+int TrexlApp::generateEvents(ErrorCountEventHandler *eceh)
+{
+  Owner<ErrorCountEventHandler> owner(eceh);
+  parseAll(parser_, *eceh, eceh->cancelPtr());
+  fatal_.raise();
+  handler_->finish();
+  unsigned errors = eceh->errorCount();
+  if (errorLimit_ != 0 && errors >= errorLimit_)
+    message(TrexlMessages::errorLimitReached, NumberMessageArg(errorLimit_));
+  return errors > 0;
+}
+
 // The run went to its end: every output takes its final name.
 int TrexlApp::commit(int result)
 {
   // Standard output is complete only once its last bytes are written.
-  delete stdOutBytes_;
-  stdOutBytes_ = 0;
+  stdOutBytes_->close();
   trexl::CommitFailure failure;
   std::string leftover;
-  if (!trexl::commitPendingFiles(inputs_.sources(), failure, leftover)) {
+  if (!pending_.commit(inputs_.sources(), failure, leftover)) {
     StringC name(convertInput(failure.file.c_str()));
     if (failure.kind == trexl::CommitFailure::overwritesSource)
       message(XmlOutputMessages::overwritesSource, StringMessageArg(name),
@@ -392,8 +413,9 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
     os = new RecordOutputCharStream(new EncodeOutputCharStream(stdOutBytes_,
                                                                outputCodingSystem()));
   setup_.documentPath = documentPath_.empty() ? 0 : documentPath_.c_str();
-  return new XmlOutputEventHandler(outputOptions_, setup_, os, encodingName_,
-                                   entityManager(), systemCharset(), this);
+  handler_ = new XmlOutputEventHandler(outputOptions_, setup_, os, encodingName_,
+                                       entityManager(), systemCharset(), this);
+  return handler_;
 }
 
 // In the preserving mode, a document written below the output directory
@@ -407,24 +429,24 @@ void TrexlApp::beginOutputSet()
   std::string full = trexl::fullPath(dir), document = trexl::fullPath(documentPath_);
   if (!full.empty() && !document.empty() && document != full
       && trexl::pathWithin(document, full))
-    trexl::beginOutputSet(dir);
+    pending_.beginOutputSet(dir);
 }
 
 // Standard output, or the -o file under a temporary name: our own byte
 // stream, since a failed write must end the run with an error, not vanish.
-OutputByteStream *TrexlApp::openDocument()
+CheckedOutputByteStream *TrexlApp::openDocument()
 {
   if (documentPath_.empty()) {
     if (stdOutClosed_) {
       message(TrexlMessages::standardOutputClosed);
-      trexl::fatalExit();
+      throw trexl::FatalError();
     }
-    trexl::setDocument(documentPath_);
+    pending_.setDocument(documentPath_);
     return new CheckedOutputByteStream(1, documentName(), this, false);
   }
   // Its directory is made as -d's is.
   std::vector<std::string> failed;
-  trexl::makeOutputDirectories(trexl::dirName(documentPath_), failed);
+  pending_.makeOutputDirectories(trexl::dirName(documentPath_), failed);
   for (size_t i = 0; i < failed.size(); i++)
     message(XmlOutputMessages::cannotCreateDirectory,
             StringMessageArg(convertInput(failed[i].c_str())));
@@ -437,23 +459,23 @@ OutputByteStream *TrexlApp::openDocument()
     if (numbered && !trexl::firstFreeName(documentPath_)) {
       message(XmlOutputMessages::tooManyOutputFiles,
               StringMessageArg(convertInput(base.c_str())));
-      trexl::fatalExit();
+      throw trexl::FatalError();
     }
     if (const std::string *source = inputs_.sources().find(documentPath_)) {
       message(XmlOutputMessages::overwritesSource,
               StringMessageArg(convertInput(documentPath_.c_str())),
               StringMessageArg(convertInput(source->c_str())));
-      trexl::fatalExit();
+      throw trexl::FatalError();
     }
-    fd = trexl::openPendingFile(documentPath_, numbered, true, temp);
+    fd = pending_.open(documentPath_, numbered, true, temp);
   } while (fd < 0 && numbered && errno == EEXIST);
   StringC name(convertInput(documentPath_.c_str()));
   if (fd < 0) {
     message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
             StringMessageArg(convertInput(strerror(errno))));
-    trexl::fatalExit();
+    throw trexl::FatalError();
   }
-  trexl::setDocument(documentPath_);
+  pending_.setDocument(documentPath_);
   return new CheckedOutputByteStream(fd, name, this);
 }
 

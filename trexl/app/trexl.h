@@ -7,6 +7,8 @@
 #include "input/InputFiles.h"
 #include "ParserApp.h"
 #include "entities/SdataCharTable.h"
+#include "files/PendingFiles.h"
+#include "text/OutputStreams.h"
 #include "convert/XmlOutputEventHandler.h"
 
 #include <string>
@@ -37,6 +39,12 @@ public:
   // Standard output was closed when the program started (it is /dev/null
   // now): a run that needs it stops.
   void standardOutputClosed() { stdOutClosed_ = 1; }
+  // A signal that ends the process removes this run's pending outputs.
+  void installSignalCleanup() { trexl::PendingFiles::installSignalCleanup(pending_); }
+protected:
+  // Parses with the handler that makeEventHandler() made, finishes its
+  // output (which can fail: never in its destructor) and deletes it.
+  int generateEvents(ErrorCountEventHandler *handler);
 private:
   void checkDoctypeIds();
   void checkCatalogs();
@@ -46,7 +54,7 @@ private:
   void writeFlagTable();
   void parseExpansionBound(const char *arg);
   void beginOutputSet();
-  OutputByteStream *openDocument();
+  CheckedOutputByteStream *openDocument();
   int commit(int result);
   StringC documentName();
   XmlOutputEventHandler::Options outputOptions_;
@@ -56,7 +64,11 @@ private:
   SdataCharTable sdataChars_;
   InputEncodings encodings_;
   InputFiles inputs_;
-  OutputByteStream *stdOutBytes_;
+  // What the run writes, until it is complete.
+  trexl::PendingFiles pending_;
+  trexl::FatalLatch fatal_;
+  CheckedOutputByteStream *stdOutBytes_;
+  XmlOutputEventHandler *handler_;
   // A wrong option: the run ends with usageExitStatus before anything is
   // read or written.
   Boolean usageError_;

@@ -14,6 +14,7 @@ static std::string utf8(const char *a, const StringC &name, const char *b)
   {
     Utf8OutputCharStream chars(&bytes, false);
     chars << a << name << b;
+    chars.flush();
   }
   bytes.flush();
   return bytes.bytes();

@@ -11,6 +11,7 @@
 #include "Lpd.h"
 #include "SgmlParser.h"
 #include "Syntax.h"
+#include "Owner.h"
 
 #include <cstring>
 
@@ -26,7 +27,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   const Options &options, const Setup &setup, OutputCharStream *os,
   const StringC &encodingName, const Ptr<ExtendEntityManager> &entityManager,
   const CharsetInfo &systemCharset, CmdLineApp *app)
-: ErrorCountEventHandler(0), app_(app), options_(options),
+: ErrorCountEventHandler(0), app_(app), fatal_(*setup.fatal), options_(options),
   names_(options.lower, options.preserveCase),
   // Without -b the output is UTF-8, which carries every character.
   content_(os, encodingName.size() > 0 ? app->outputCodingSystem() : 0, *app),
@@ -55,14 +56,44 @@ XmlOutputEventHandler::XmlOutputEventHandler(
 
 XmlOutputEventHandler::~XmlOutputEventHandler()
 {
+  // Before the preserved entities delete the files these streams write to.
+  content_.discard();
+}
+
+void XmlOutputEventHandler::finish()
+{
   // A parse cut short can leave preserved entities open; their files are
   // closed with the preserved entities.
   content_.unwind();
   content_.finish();
+  files_.finish();
+}
+
+template <class Work> void XmlOutputEventHandler::guarded(Work work)
+{
+  // The parse is being cancelled: what comes before the parser sees it
+  // writes nothing.
+  if (fatal_.isSet())
+    return;
+  try {
+    work();
+  }
+  catch (const trexl::FatalError &) {
+    fatal_.set();
+    content_.stopQuickGather();
+    cancel();
+  }
 }
 
 void XmlOutputEventHandler::message(MessageEvent *event)
 {
+  // After a fatal condition the parser reads nothing more; what it says of
+  // the input it ran out of is no news.
+  if (fatal_.isSet()) {
+    cancel();
+    delete event;
+    return;
+  }
   app_->dispatchMessage(event->message());
   // The usual first sign of a missing catalog; what follows it is a flood
   // of undefined elements.
@@ -78,8 +109,10 @@ void XmlOutputEventHandler::message(MessageEvent *event)
 
 void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
 {
-  names_.setSyntax(event->instanceSyntax());
-  delete event;
+  Owner<SgmlDeclEvent> owned(event);
+  guarded([&] {
+    names_.setSyntax(event->instanceSyntax());
+  });
 }
 
 // The link processes of the prolog, which a DTD converted to XML leaves out.
@@ -93,27 +126,33 @@ void XmlOutputEventHandler::warnUnconverted(const EndPrologEvent &event)
 
 void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
 {
-  inDtd_ = 1;
-  delete event;
+  Owner<StartDtdEvent> owned(event);
+  guarded([&] {
+    inDtd_ = 1;
+  });
 }
 
 void XmlOutputEventHandler::endDtd(EndDtdEvent *event)
 {
-  inDtd_ = 0;
-  delete event;
+  Owner<EndDtdEvent> owned(event);
+  guarded([&] {
+    inDtd_ = 0;
+  });
 }
 
 void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 {
-  // XML allows one declaration, before the root: a subdocument's prolog
-  // writes none.
-  if (subdocDepth_ == 0) {
-    names_.learnNotations(event->dtd());
-    if (options_.elements || dtdFile_)
-      warnUnconverted(*event);
-    doctype_.writeDoctype(event->dtd());
-  }
-  delete event;
+  Owner<EndPrologEvent> owned(event);
+  guarded([&] {
+    // XML allows one declaration, before the root: a subdocument's prolog
+    // writes none.
+    if (subdocDepth_ == 0) {
+      names_.learnNotations(event->dtd());
+      if (options_.elements || dtdFile_)
+        warnUnconverted(*event);
+      doctype_.writeDoctype(event->dtd());
+    }
+  });
 }
 
 // The hot path of the whole program: one call per word of the document.
@@ -130,121 +169,142 @@ void XmlOutputEventHandler::data(DataEvent *event)
 
 void XmlOutputEventHandler::writeData(DataEvent *event)
 {
-  const Entity *entity = options_.expandInternal ? 0 : event->entity();
-  if (!entity && content_.gatherQuick(*event)) {
-    delete event;
-    return;
-  }
-  preserved_.placeData(*event);
-  if (entity)
-    internal_.outputCdataEntityReference(*event, *entity);
-  else if (content_.cdataMode()) {
-    content_.setEventLocation(event->location());
-    content_.outputCdata(event->data(), event->dataLength());
-  }
-  else
-    content_.gather(*event, preserved_.settled());
-  delete event;
+  Owner<DataEvent> owned(event);
+  guarded([&] {
+    const Entity *entity = options_.expandInternal ? 0 : event->entity();
+    if (!entity && content_.gatherQuick(*event))
+      return;
+    preserved_.placeData(*event);
+    if (entity)
+      internal_.outputCdataEntityReference(*event, *entity);
+    else if (content_.cdataMode()) {
+      content_.setEventLocation(event->location());
+      content_.outputCdata(event->data(), event->dataLength());
+    }
+    else
+      content_.gather(*event, preserved_.settled());
+  });
 }
 
 void XmlOutputEventHandler::startElement(StartElementEvent *event)
 {
-  bound_.noteEvent();
-  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-  preserved_.noteElementStart();
-  markup_.startElement(*event);
-  delete event;
+  Owner<StartElementEvent> owned(event);
+  guarded([&] {
+    bound_.noteEvent();
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    preserved_.noteElementStart();
+    markup_.startElement(*event);
+  });
 }
 
 void XmlOutputEventHandler::endElement(EndElementEvent *event)
 {
-  markup_.endElement(*event);
-  // After the tag: the end of a pending entity's last element completes it.
-  preserved_.noteElementEnd();
-  delete event;
+  Owner<EndElementEvent> owned(event);
+  guarded([&] {
+    markup_.endElement(*event);
+    // After the tag: the end of a pending entity's last element completes it.
+    preserved_.noteElementEnd();
+  });
 }
 
 void XmlOutputEventHandler::pi(PiEvent *event)
 {
-  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-  markup_.pi(*event);
-  delete event;
+  Owner<PiEvent> owned(event);
+  guarded([&] {
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    markup_.pi(*event);
+  });
 }
 
 void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
 {
-  if (!inDtd_ && options_.comment) {
-    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-    markup_.commentDecl(*event);
-  }
-  delete event;
+  Owner<CommentDeclEvent> owned(event);
+  guarded([&] {
+    if (!inDtd_ && options_.comment) {
+      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+      markup_.commentDecl(*event);
+    }
+  });
 }
 
 void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
 {
-  if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
-    content_.startCdataMode();
-  delete event;
+  Owner<MarkedSectionStartEvent> owned(event);
+  guarded([&] {
+    if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
+      content_.startCdataMode();
+  });
 }
 
 void XmlOutputEventHandler::markedSectionEnd(MarkedSectionEndEvent *event)
 {
-  if (event->status() == MarkedSectionEvent::cdata)
-    content_.closeCdataSection();
-  delete event;
+  Owner<MarkedSectionEndEvent> owned(event);
+  guarded([&] {
+    if (event->status() == MarkedSectionEvent::cdata)
+      content_.closeCdataSection();
+  });
 }
 
 void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
 {
-  preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-  content_.setEventLocation(event->location());
-  internal_.outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
-  delete event;
+  Owner<SdataEntityEvent> owned(event);
+  guarded([&] {
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    content_.setEventLocation(event->location());
+    internal_.outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
+  });
 }
 
 void XmlOutputEventHandler::externalDataEntity(ExternalDataEntityEvent *event)
 {
-  fatal(*app_, XmlOutputMessages::externalDataEntityReference, event->entity()->name(),
-        event->location());
+  Owner<ExternalDataEntityEvent> owned(event);
+  guarded([&] {
+    fatal(*app_, XmlOutputMessages::externalDataEntityReference, event->entity()->name(),
+          event->location());
+  });
 }
 
 void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
 {
-  const SubdocEntity *entity = event->entity();
-  if (options_.expandExternal) {
-    if (subdocDepth_ >= maxSubdocDepth)
-      fatal(*app_, XmlOutputMessages::subdocNestingTooDeep, entity->name(),
-            event->location());
-    SgmlParser::Params params;
-    params.subdocInheritActiveLinkTypes = 1;
-    params.subdocReferenced = 1;
-    params.origin = event->entityOrigin()->copy();
-    params.parent = &static_cast<ParserApp *>(app_)->parser();
-    params.sysid = entity->externalId().effectiveSystemId();
-    params.entityType = SgmlParser::Params::subdoc;
-    SgmlParser parser(params);
-    // The nested prolog must not write a second document type declaration.
-    subdocDepth_++;
-    parser.parseAll(*this);
-    subdocDepth_--;
-  }
-  else {
-    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-    content_.os() << "&" << entity->name() << ";";
-  }
-  delete event;
+  Owner<SubdocEntityEvent> owned(event);
+  guarded([&] {
+    const SubdocEntity *entity = event->entity();
+    if (options_.expandExternal) {
+      if (subdocDepth_ >= maxSubdocDepth)
+        fatal(*app_, XmlOutputMessages::subdocNestingTooDeep, entity->name(),
+              event->location());
+      SgmlParser::Params params;
+      params.subdocInheritActiveLinkTypes = 1;
+      params.subdocReferenced = 1;
+      params.origin = event->entityOrigin()->copy();
+      params.parent = &static_cast<ParserApp *>(app_)->parser();
+      params.sysid = entity->externalId().effectiveSystemId();
+      params.entityType = SgmlParser::Params::subdoc;
+      SgmlParser parser(params);
+      // The nested prolog must not write a second document type declaration.
+      subdocDepth_++;
+      parser.parseAll(*this, cancelPtr());
+      subdocDepth_--;
+    }
+    else {
+      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+      content_.os() << "&" << entity->name() << ";";
+    }
+  });
 }
 
 void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
 {
-  if (options_.reportEntities) {
-    const ExternalEntity *entity = event->entity().asExternalEntity();
-    if (entity && entity->systemIdPointer()) {
-      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-      content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
+  Owner<EntityDefaultedEvent> owned(event);
+  guarded([&] {
+    if (options_.reportEntities) {
+      const ExternalEntity *entity = event->entity().asExternalEntity();
+      if (entity && entity->systemIdPointer()) {
+        preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+        content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
+      }
     }
-  }
-  delete event;
+  });
 }
 
 // Input sources: where preserved entities begin and end.
@@ -278,56 +338,64 @@ void XmlOutputEventHandler::reportInputOpened(const EntityDecl *decl)
 
 void XmlOutputEventHandler::inputOpened(InputSource *in)
 {
-  const EntityDecl *decl;
-  const Entity *entity;
-  findEntity(in, decl, entity);
-  bound_.inputOpened(in, entity, inDtd_);
-  if (inDtd_)
-    return;
-  if (!decl || !entity) {
-    if (options_.reportInputSources)
-      reportInputOpened(0);
-    return;
-  }
-  if (entity->asExternalEntity()) {
-    if (options_.reportInputSources)
-      reportInputOpened(decl);
-    if (!options_.expandExternal)
-      preserved_.openPreservedEntity(*entity, in);
-  }
-  else if (entity->asInternalEntity()) {
-    if (!options_.expandInternal)
-      preserved_.openPreservedEntity(*entity, in);
-  }
-  else
-    fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+  guarded([&] {
+    const EntityDecl *decl;
+    const Entity *entity;
+    findEntity(in, decl, entity);
+    bound_.inputOpened(in, entity, inDtd_);
+    if (inDtd_)
+      return;
+    if (!decl || !entity) {
+      if (options_.reportInputSources)
+        reportInputOpened(0);
+      return;
+    }
+    if (entity->asExternalEntity()) {
+      if (options_.reportInputSources)
+        reportInputOpened(decl);
+      if (!options_.expandExternal)
+        preserved_.openPreservedEntity(*entity, in);
+    }
+    else if (entity->asInternalEntity()) {
+      if (!options_.expandInternal)
+        preserved_.openPreservedEntity(*entity, in);
+    }
+    else
+      fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+  });
+  // After a fatal condition nothing more is read (the storage objects give
+  // no more either): the parse runs out of input instead of expanding on.
+  if (fatal_.isSet())
+    in->extendToBufferEnd();
 }
 
 void XmlOutputEventHandler::inputClosed(InputSource *in)
 {
-  const EntityDecl *decl;
-  const Entity *entity;
-  findEntity(in, decl, entity);
-  bound_.inputClosed(entity);
-  if (inDtd_)
-    return;
-  if (!decl || !entity) {
-    if (options_.reportInputSources)
-      content_.os() << "<?inputClosed ?>";
-    return;
-  }
-  if (entity->asExternalEntity()) {
-    if (!options_.expandExternal)
-      preserved_.closePreservedEntity(*entity, in);
-    if (options_.reportInputSources)
-      content_.os() << "<?inputClosed ?>";
-  }
-  else if (entity->asInternalEntity()) {
-    if (!options_.expandInternal)
-      preserved_.closePreservedEntity(*entity, in);
-  }
-  else
-    fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+  guarded([&] {
+    const EntityDecl *decl;
+    const Entity *entity;
+    findEntity(in, decl, entity);
+    bound_.inputClosed(entity);
+    if (inDtd_)
+      return;
+    if (!decl || !entity) {
+      if (options_.reportInputSources)
+        content_.os() << "<?inputClosed ?>";
+      return;
+    }
+    if (entity->asExternalEntity()) {
+      if (!options_.expandExternal)
+        preserved_.closePreservedEntity(*entity, in);
+      if (options_.reportInputSources)
+        content_.os() << "<?inputClosed ?>";
+    }
+    else if (entity->asInternalEntity()) {
+      if (!options_.expandInternal)
+        preserved_.closePreservedEntity(*entity, in);
+    }
+    else
+      fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+  });
 }
 
 #ifdef SP_NAMESPACE

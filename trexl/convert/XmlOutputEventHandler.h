@@ -30,6 +30,7 @@
 #include "files/OutputFiles.h"
 #include "entities/PreservedEntities.h"
 #include "dtd/SystemIdUrls.h"
+#include "core/Fatal.h"
 #include "core/XmlOutputOptions.h"
 
 #include "CharsetInfo.h"
@@ -56,8 +57,12 @@ public:
                         OutputCharStream *os, const StringC &encodingName,
                         const Ptr<ExtendEntityManager> &entityManager,
                         const CharsetInfo &systemCharset, CmdLineApp *app);
-  // Ends the output with a line break and closes every stream.
+  // Deletes what a run that ends with a fatal condition left open, without
+  // writing it.
   ~XmlOutputEventHandler();
+  // After the parse: ends the output with a line break and writes out and
+  // closes every stream but the document's bytes (the application's).
+  void finish();
 
   void message(MessageEvent *);
   void data(DataEvent *);
@@ -82,6 +87,10 @@ private:
   XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined
   void operator=(const XmlOutputEventHandler &);        // undefined
 
+  // Does an event's work where the parser called in: a fatal condition
+  // raised there is recorded and cancels the parse (the library's frames
+  // are not written for exceptions); once one is, events do nothing.
+  template <class Work> void guarded(Work work);
   // A data event that data() could not just gather. Kept out of line so
   // that data() saves no registers.
   [[gnu::noinline]] void writeData(DataEvent *event);
@@ -89,6 +98,7 @@ private:
   void warnUnconverted(const EndPrologEvent &event);
 
   CmdLineApp *app_;
+  trexl::FatalLatch &fatal_;
   Options options_;
   NameCase names_;
   ContentWriter content_;

@@ -16,7 +16,7 @@ namespace SP_NAMESPACE {
 [[noreturn]] inline void fatal(Messenger &mgr, const MessageType1 &msg, const StringC &arg)
 {
   mgr.message(msg, StringMessageArg(arg));
-  trexl::fatalExit();
+  throw trexl::FatalError();
 }
 
 [[noreturn]] inline void fatal(Messenger &mgr, const MessageType1 &msg, const StringC &arg,

@@ -9,6 +9,8 @@
 #include <cstddef>
 
 namespace trexl {
+class FatalLatch;
+class PendingFiles;
 class SourceFiles;
 }
 
@@ -60,7 +62,7 @@ const char *nearestOutputFlag(const char *keyword);
 struct XmlOutputSetup {
   XmlOutputSetup()
   : outputDir(0), dtdLoc(0), dtdPubId(0), dtdFile(0), documentPath(0), sdataChars(0),
-    sources(0), filenames(0), expansionFactor(0), valueExpansionLimit(0)
+    sources(0), pending(0), fatal(0), filenames(0), expansionFactor(0), valueExpansionLimit(0)
   {
   }
   // Where preserved entities and the side files go (null: ".").
@@ -80,6 +82,11 @@ struct XmlOutputSetup {
   // The files the run reads, which no output may overwrite (not owned;
   // may be null).
   const trexl::SourceFiles *sources;
+  // The run's pending outputs, through which every output file is opened
+  // (not owned).
+  trexl::PendingFiles *pending;
+  // Where a fatal condition met inside the parse is recorded (not owned).
+  trexl::FatalLatch *fatal;
   // How system identifiers become file names, as the input's are found
   // (not owned; null: the application's input coding system).
   const CodingSystem *filenames;

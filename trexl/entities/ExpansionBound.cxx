@@ -71,7 +71,7 @@ void ExpansionBound::noteInternal(const Entity &entity, size_t size, bool inDtd,
   mgr_.setNextLocation(loc);
   mgr_.message(XmlOutputMessages::valueExpansionBound, StringMessageArg(entity.name()),
                NumberMessageArg(valueLimit_));
-  trexl::fatalExit();
+  throw trexl::FatalError();
 }
 
 void ExpansionBound::checkExpansion(const Entity &entity, const Location &loc)
@@ -85,7 +85,7 @@ void ExpansionBound::checkExpansion(const Entity &entity, const Location &loc)
   mgr_.message(XmlOutputMessages::expansionBound, StringMessageArg(entity.name()),
                NumberMessageArg((unsigned long)total), NumberMessageArg((unsigned long)read),
                NumberMessageArg(factor_));
-  trexl::fatalExit();
+  throw trexl::FatalError();
 }
 
 #ifdef SP_NAMESPACE

@@ -7,7 +7,6 @@
 #include "text/OutputStreams.h"
 #include "files/OutputFiles.h"
 #include "files/Paths.h"
-#include "files/PendingFiles.h"
 #include "text/XmlOutputCommon.h"
 #include "core/XmlOutputMessages.h"
 
@@ -149,6 +148,7 @@ void PreservedEntities::openPreservedEntity(const Entity &entity, InputSource *i
   span.baseDepth = span.minDepth = elementDepth_;
   span.capture = 0;
   span.file = 0;
+  span.disk = 0;
   span.memory = 0;
   span.readFd = -1;
   // Where the first reference's file goes, checked when the entity opens.
@@ -187,12 +187,12 @@ void PreservedEntities::beginSpan(size_t i)
   // A later reference is converted in memory, or into an unnamed file, to
   // be compared with the first reference's file.
   if (!span.path.empty())
-    span.file = files_.openEntityFile(span.path, span.entity->name(),
-                                      *external->systemIdPointer(), span.declPath);
+    span.file = span.disk = files_.openEntityFile(span.path, span.entity->name(),
+                                                  *external->systemIdPointer(), span.declPath);
   else if (kept_.fileCached(comparedWith(span)))
     span.file = span.memory = new MemoryOutputByteStream;
   else
-    span.file = files_.openScratchFile(span.readFd);
+    span.file = span.disk = files_.openScratchFile(span.readFd);
   content_.pushOutput(files_.makeStream(span.file));
   StringC textDecl(files_.textDeclaration());
   if (textDecl.size() > 0)
@@ -249,8 +249,11 @@ void PreservedEntities::closeSpanOutput(size_t i)
     span.memory->flush();
     span.bytes.swap(span.memory->bytes());
   }
+  if (span.disk)
+    span.disk->close();
   delete span.file;
   span.file = 0;
+  span.disk = 0;
   span.memory = 0;
 }
 
@@ -312,7 +315,7 @@ void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
     fd = open(span.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
       fatal(app_, XmlOutputMessages::cannotReadBack, files_.pathToStringC(span.path));
-    trexl::abandonPendingFile(span.path);
+    files_.abandon(span.path);
   }
   copyInPlace(fd, &span.bytes, files_.pathToStringC(span.path));
   if (fd >= 0)

@@ -38,6 +38,7 @@
 namespace SP_NAMESPACE {
 #endif
 
+class CheckedOutputByteStream;
 class ContentWriter;
 class Entity;
 class InternalEntities;
@@ -105,6 +106,8 @@ private:
     // reference's file when it completes.
     StrOutputCharStream *capture;
     OutputByteStream *file;
+    // `file` where it is on disk, to be closed when complete.
+    CheckedOutputByteStream *disk;
     MemoryOutputByteStream *memory;
     std::string bytes;
     int readFd;

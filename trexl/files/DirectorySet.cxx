@@ -276,7 +276,7 @@ bool DirectorySet::exchange()
   return true;
 }
 
-std::string DirectorySet::removePrevious(void (*step)())
+std::string DirectorySet::removePrevious(const std::function<void()> &step)
 {
   if (!dirExisted_)
     return std::string();

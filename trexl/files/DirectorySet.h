@@ -9,6 +9,7 @@
 #ifndef DirectorySet_INCLUDED
 #define DirectorySet_INCLUDED 1
 
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -61,7 +62,7 @@ public:
   // After exchange(): deletes the listed files of the previous set, which
   // the sibling now holds, and the sibling if it is then empty. Returns
   // the sibling's path when something stays there, else empty.
-  std::string removePrevious(void (*step)());
+  std::string removePrevious(const std::function<void()> &step);
 
   // Removes the sibling and the directories made in it, once the files
   // built there are gone (safe in a signal handler: only unlink and rmdir).

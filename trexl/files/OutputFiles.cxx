@@ -27,7 +27,7 @@ namespace SP_NAMESPACE {
 OutputFiles::OutputFiles(const XmlOutputOptions &options, const XmlOutputSetup &setup,
                          const StringC &encodingName, CmdLineApp &app)
 : options_(options), app_(app), outputDir_(setup.outputDir),
-  documentPath_(setup.documentPath), sources_(setup.sources),
+  documentPath_(setup.documentPath), sources_(setup.sources), pending_(*setup.pending),
   filenames_(setup.filenames ? setup.filenames : app.codingSystem()),
   encodingName_(encodingName), byteOrderMark_(0), extEnts_(0), intEnts_(0),
   extEntFile_(0), intEntFile_(0)
@@ -54,6 +54,21 @@ OutputFiles::~OutputFiles()
   delete intEntFile_;
 }
 
+void OutputFiles::finish()
+{
+  for (OutputCharStream *s : { extEnts_, intEnts_ })
+    if (s)
+      s->flush();
+  for (CheckedOutputByteStream *file : { extEntFile_, intEntFile_ })
+    if (file)
+      file->close();
+}
+
+void OutputFiles::abandon(const std::string &temp)
+{
+  pending_.abandon(temp);
+}
+
 void OutputFiles::createSideFiles()
 {
   if (!options_.expandExternal)
@@ -62,7 +77,7 @@ void OutputFiles::createSideFiles()
     intEnts_ = createSideFile("intEntities.dtf", intEntFile_, intEntsPath_);
 }
 
-OutputCharStream *OutputFiles::createSideFile(const char *name, OutputByteStream *&file,
+OutputCharStream *OutputFiles::createSideFile(const char *name, CheckedOutputByteStream *&file,
                                               std::string &path)
 {
   path = outputDir_;
@@ -82,7 +97,7 @@ OutputCharStream *OutputFiles::createSideFile(const char *name, OutputByteStream
   return s;
 }
 
-OutputByteStream *OutputFiles::openOutputFile(std::string &path, std::string &temp)
+CheckedOutputByteStream *OutputFiles::openOutputFile(std::string &path, std::string &temp)
 {
   // Written under a temporary name and put in place when the run is
   // complete; never through a link planted at the name. Without
@@ -95,17 +110,17 @@ OutputByteStream *OutputFiles::openOutputFile(std::string &path, std::string &te
       path = base;
       uniqueFilename(path);
     }
-    else if (trexl::isDocumentFile(path)) {
+    else if (pending_.isDocumentFile(path)) {
       app_.message(XmlOutputMessages::overwritesDocument,
                    StringMessageArg(pathToStringC(path)), StringMessageArg(documentName()));
-      trexl::fatalExit();
+      throw trexl::FatalError();
     }
     else if (const std::string *source = sources_ ? sources_->find(path) : 0) {
       app_.message(XmlOutputMessages::overwritesSource, StringMessageArg(pathToStringC(path)),
                    StringMessageArg(pathToStringC(*source)));
-      trexl::fatalExit();
+      throw trexl::FatalError();
     }
-    fd = trexl::openPendingFile(path, !options_.overwrite, false, temp);
+    fd = pending_.open(path, !options_.overwrite, false, temp);
     if (fd >= 0 || options_.overwrite || errno != EEXIST)
       break;
   }
@@ -119,7 +134,7 @@ void OutputFiles::cannotOpen(const StringC &name, int error)
 {
   app_.message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
                StringMessageArg(app_.convertInput(strerror(error))));
-  trexl::fatalExit();
+  throw trexl::FatalError();
 }
 
 void OutputFiles::declareExternalEntity(const StringC &name, const StringC &declPath)
@@ -189,8 +204,8 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
   std::string final(path);
   maybeCreateDirectories(trexl::dirName(path));
   // A file of the set is built anew: the old set goes as a whole.
-  if (!trexl::inOutputSet(path)) {
-    for (int number = 1; trexl::isDocumentFile(final) || access(final.c_str(), F_OK) == 0; number++) {
+  if (!pending_.inOutputSet(path)) {
+    for (int number = 1; pending_.isDocumentFile(final) || access(final.c_str(), F_OK) == 0; number++) {
       if (holds(final, bytes) && !(sources_ && sources_->find(final)))
         return final;
       if (options_.overwrite || number > 99) {
@@ -199,14 +214,15 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
                        StringMessageArg(pathToStringC(*source)));
         else
           app_.message(XmlOutputMessages::dtdFileDiffers, StringMessageArg(pathToStringC(final)));
-        trexl::fatalExit();
+        throw trexl::FatalError();
       }
       final = path + "." + std::to_string(number);
     }
   }
   std::string temp;
-  OutputByteStream *file = openOutputFile(final, temp);
+  CheckedOutputByteStream *file = openOutputFile(final, temp);
   writeAllBytes(*file, bytes.data(), bytes.size());
+  file->close();
   delete file;
   return final;
 }
@@ -242,7 +258,7 @@ std::string OutputFiles::entityFilePath(const StringC &systemId)
   if (!placeEntityFile(dirs)) {
     app_.message(XmlOutputMessages::pathOutsideOutputDirectory, StringMessageArg(systemId));
     if (!options_.writeOutsideOutdir)
-      trexl::fatalExit();
+      throw trexl::FatalError();
   }
   maybeCreateDirectories(dirs);
   convertSuffix(filePath);
@@ -280,7 +296,7 @@ const StringC *OutputFiles::fileOwner(const std::string &path, const StringC &sy
   return 0;
 }
 
-OutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &entity,
+CheckedOutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &entity,
                                               const StringC &systemId, StringC &declPath)
 {
   EntityFile made;
@@ -288,7 +304,7 @@ OutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &
   made.entity = entity;
   made.systemId = systemId;
   std::string finalPath(path);
-  OutputByteStream *file = openOutputFile(finalPath, path);
+  CheckedOutputByteStream *file = openOutputFile(finalPath, path);
   // The declaration names the file's final name, numbered or not, relative
   // to the side file that holds it (XML resolves it from there).
   declPath = SystemIdUrls::pathToUrl("./" + finalPath.substr(strlen(outputDir_) + 1));
@@ -297,7 +313,7 @@ OutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &
 }
 
 // In memory where the system allows it, else in the output directory.
-OutputByteStream *OutputFiles::openScratchFile(int &readFd)
+CheckedOutputByteStream *OutputFiles::openScratchFile(int &readFd)
 {
   std::string name(outputDir_);
   name += "/.trexl-XXXXXX";
@@ -327,7 +343,7 @@ void OutputFiles::convertSuffix(std::string &name)
 int OutputFiles::maybeCreateDirectories(const std::string &path)
 {
   std::vector<std::string> failed;
-  bool made = trexl::makeOutputDirectories(path, failed);
+  bool made = pending_.makeOutputDirectories(path, failed);
   for (size_t i = 0; i < failed.size(); i++)
     app_.message(XmlOutputMessages::cannotCreateDirectory,
                  StringMessageArg(pathToStringC(failed[i])));

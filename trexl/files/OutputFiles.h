@@ -20,6 +20,7 @@
 #include "StringC.h"
 #include "Vector.h"
 #include "core/XmlOutputOptions.h"
+#include "text/OutputStreams.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ public:
   // `encodingName`: the name given with -b, empty for UTF-8.
   OutputFiles(const XmlOutputOptions &options, const XmlOutputSetup &setup,
               const StringC &encodingName, CmdLineApp &app);
-  // Closes the side files.
+  // Deletes the side files' streams without writing: finish() first.
   ~OutputFiles();
+  // Writes out and closes the side files.
+  void finish();
 
   // Creates the side files that the expansion flags ask for; ends the
   // process with exit status 1 when one cannot be created.
@@ -61,11 +64,13 @@ public:
   // Opens the file for `path` (in: its final name; out: its temporary
   // name) for `entity`; `declPath` receives the URL its declaration gives
   // it.
-  OutputByteStream *openEntityFile(std::string &path, const StringC &entity,
-                                   const StringC &systemId, StringC &declPath);
+  CheckedOutputByteStream *openEntityFile(std::string &path, const StringC &entity,
+                                          const StringC &systemId, StringC &declPath);
+  // Gives up the file opened for `temp`: it is not to be put in place.
+  void abandon(const std::string &temp);
   // An unnamed file to convert a later reference into; `readFd` receives a
   // second descriptor to read it back.
-  OutputByteStream *openScratchFile(int &readFd);
+  CheckedOutputByteStream *openScratchFile(int &readFd);
   // A character stream in the output encoding over `bytes` (not owned).
   OutputCharStream *makeStream(OutputByteStream *bytes);
   // "<?xml encoding=...?>" for -b, empty for UTF-8, after the byte order
@@ -98,9 +103,9 @@ private:
   OutputFiles(const OutputFiles &);     // undefined
   void operator=(const OutputFiles &);  // undefined
 
-  OutputCharStream *createSideFile(const char *name, OutputByteStream *&file,
+  OutputCharStream *createSideFile(const char *name, CheckedOutputByteStream *&file,
                                    std::string &path);
-  OutputByteStream *openOutputFile(std::string &path, std::string &temp);
+  CheckedOutputByteStream *openOutputFile(std::string &path, std::string &temp);
   StringC sideFileReference(const std::string &path);
   StringC documentName();
   Boolean placeEntityFile(const std::string &dirs);
@@ -111,13 +116,14 @@ private:
   const char *outputDir_;
   const char *documentPath_;
   const trexl::SourceFiles *sources_;
+  trexl::PendingFiles &pending_;
   const OutputCodingSystem *filenames_;
   StringC encodingName_;
   Boolean byteOrderMark_;
   OutputCharStream *extEnts_;
   OutputCharStream *intEnts_;
-  OutputByteStream *extEntFile_;
-  OutputByteStream *intEntFile_;
+  CheckedOutputByteStream *extEntFile_;
+  CheckedOutputByteStream *intEntFile_;
   std::string extEntsPath_;
   std::string intEntsPath_;
   // The entity files created so far: the entity and the declared system

@@ -20,27 +20,11 @@ namespace trexl {
 
 namespace {
 
-struct Pending {
-  std::string temp;
-  std::string final;
-  bool numbered;
-  bool document;
-  bool inSet;
-  mode_t mode;
-};
-
-// Changed only with the cleanup signals blocked, so that a handler never
-// sees them half-changed.
-std::vector<Pending> pending;
-std::vector<std::string> madeDirectories;
-DirectorySet outputSet;
-bool manifestForNextRun = false;
-
 const int cleanupSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ };
 
-// The document: the -o file's real location, or standard output's file.
-std::string documentPath;
-bool documentIsStdout = true;
+// The set of pending files the cleanup signal handler removes: the one
+// pointer a handler has to reach them by.
+PendingFiles *signalTarget = 0;
 
 class SignalBlock {
 public:
@@ -90,20 +74,6 @@ std::string tempName(const std::string &path)
          + ".trexl-XXXXXX";
 }
 
-// For the tests of an interrupted commit: the environment can name a step
-// of the commit at which the process is killed.
-void commitStep()
-{
-  static long stopAt = -1;
-  static long steps = 0;
-  if (steps == 0) {
-    const char *stop = getenv("TREXL_TEST_KILL_AT_COMMIT_STEP");
-    stopAt = stop ? atol(stop) : 0;
-  }
-  if (++steps == stopAt)
-    raise(SIGKILL);
-}
-
 // A numbered name is never replaced: another run may have taken it.
 int renameNoReplace(const char *from, const char *to)
 {
@@ -116,42 +86,8 @@ int renameNoReplace(const char *from, const char *to)
   return unlink(from);
 }
 
-bool syncFile(const Pending &file)
-{
-  return trexl::syncPath(file.temp) && chmod(file.temp.c_str(), file.mode) == 0;
-}
-
-bool renameFile(const Pending &file, const std::string &from)
-{
-  if (file.numbered)
-    return renameNoReplace(from.c_str(), file.final.c_str()) == 0;
-  return rename(from.c_str(), file.final.c_str()) == 0;
-}
-
-// Safe in a signal handler: unlinks and removes directories, changes nothing.
-void removeTemporaries()
-{
-  for (size_t i = 0; i < pending.size(); i++)
-    if (!pending[i].temp.empty())
-      unlink(pending[i].temp.c_str());
-  outputSet.discard();
-}
-
-void removeMadeDirectories()
-{
-  for (size_t i = madeDirectories.size(); i > 0; i--)
-    rmdir(madeDirectories[i - 1].c_str());
-}
-
-void onSignal(int sig)
-{
-  removeTemporaries();
-  removeMadeDirectories();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-bool fail(CommitFailure &failure, const Pending &file, CommitFailure::Kind kind, int error)
+template <class File> bool fail(CommitFailure &failure, const File &file,
+                                CommitFailure::Kind kind, int error)
 {
   failure.kind = kind;
   failure.file = file.final;
@@ -159,10 +95,58 @@ bool fail(CommitFailure &failure, const Pending &file, CommitFailure::Kind kind,
   return false;
 }
 
-// What must hold for every rename, checked before the first.
-bool checkPreconditions(const SourceFiles &sources, CommitFailure &failure)
+} // namespace
+
+PendingFiles::PendingFiles() : newFileMode_(newFileMode())
 {
-  for (const Pending &file : pending) {
+  // For the tests of an interrupted commit: the environment can name a
+  // step of the commit at which the process is killed.
+  if (const char *stop = getenv("TREXL_TEST_KILL_AT_COMMIT_STEP"))
+    stopAt_ = atol(stop);
+}
+
+PendingFiles::~PendingFiles()
+{
+  removeAll();
+  if (signalTarget == this)
+    signalTarget = 0;
+}
+
+void PendingFiles::commitStep()
+{
+  if (++steps_ == stopAt_)
+    raise(SIGKILL);
+}
+
+// Safe in a signal handler: unlinks and removes directories, changes nothing.
+void PendingFiles::removeTemporaries()
+{
+  for (size_t i = 0; i < pending_.size(); i++)
+    if (!pending_[i].temp.empty())
+      unlink(pending_[i].temp.c_str());
+  outputSet_.discard();
+}
+
+void PendingFiles::removeMadeDirectories()
+{
+  for (size_t i = madeDirectories_.size(); i > 0; i--)
+    rmdir(madeDirectories_[i - 1].c_str());
+}
+
+void PendingFiles::onSignal(int sig)
+{
+  if (signalTarget) {
+    signalTarget->removeTemporaries();
+    signalTarget->removeMadeDirectories();
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// What must hold for every rename, checked before the first.
+bool PendingFiles::checkPreconditions(const SourceFiles &sources, CommitFailure &failure) const
+{
+  for (const Pending &file : pending_) {
     if (const std::string *source = sources.find(file.final)) {
       failure.source = *source;
       return fail(failure, file, CommitFailure::overwritesSource, EEXIST);
@@ -188,21 +172,21 @@ bool checkPreconditions(const SourceFiles &sources, CommitFailure &failure)
   return true;
 }
 
-bool syncAll(CommitFailure &failure)
+bool PendingFiles::syncAll(CommitFailure &failure)
 {
-  for (const Pending &file : pending) {
+  for (const Pending &file : pending_) {
     commitStep();
-    if (!syncFile(file))
+    if (!syncPath(file.temp) || chmod(file.temp.c_str(), file.mode) != 0)
       return fail(failure, file, CommitFailure::systemError, errno);
   }
   return true;
 }
 
 // Renames the files that `inSet` selects into place, the document last.
-bool renameAll(bool inSet, CommitFailure &failure)
+bool PendingFiles::renameAll(bool inSet, CommitFailure &failure)
 {
   for (int documents = 0; documents < 2; documents++)
-    for (Pending &file : pending) {
+    for (Pending &file : pending_) {
       if (file.document != (documents == 1) || file.inSet != inSet || file.temp.empty())
         continue;
       commitStep();
@@ -210,49 +194,49 @@ bool renameAll(bool inSet, CommitFailure &failure)
         std::vector<std::string> failed;
         makeOutputDirectories(dirName(file.final), failed);
       }
-      if (!renameFile(file, file.temp))
+      bool renamed = file.numbered ? renameNoReplace(file.temp.c_str(), file.final.c_str()) == 0
+                                   : rename(file.temp.c_str(), file.final.c_str()) == 0;
+      if (!renamed)
         return fail(failure, file, CommitFailure::systemError, errno);
       file.temp.clear();
     }
   return true;
 }
 
-std::vector<std::string> finalNames(bool inSetOnly)
+std::vector<std::string> PendingFiles::finalNames(bool inSetOnly) const
 {
   std::vector<std::string> names;
-  for (const Pending &file : pending)
-    if (!inSetOnly || file.inSet || outputSet.contains(file.final))
+  for (const Pending &file : pending_)
+    if (!inSetOnly || file.inSet || outputSet_.contains(file.final))
       names.push_back(file.final);
   return names;
 }
 
 // The set in place in one step, or, where the file system cannot exchange
 // directories, file by file from the sibling.
-bool switchSet(CommitFailure &failure, std::string &leftover)
+bool PendingFiles::switchSet(CommitFailure &failure, std::string &leftover)
 {
   std::vector<std::string> names = finalNames(true);
   commitStep();
-  if (!outputSet.writeManifest(names) || !outputSet.syncDirectories()) {
-    failure.file = outputSet.directory();
+  if (!outputSet_.writeManifest(names) || !outputSet_.syncDirectories()) {
+    failure.file = outputSet_.directory();
     failure.error = errno;
     return false;
   }
   commitStep();
-  if (outputSet.exchange()) {
-    for (Pending &file : pending)
+  if (outputSet_.exchange()) {
+    for (Pending &file : pending_)
       if (file.inSet)
         file.temp.clear();
-    leftover = outputSet.removePrevious(commitStep);
+    leftover = outputSet_.removePrevious([this]() { commitStep(); });
     return true;
   }
-  outputSet.moveOut();
+  outputSet_.moveOut();
   if (!renameAll(true, failure))
     return false;
-  DirectorySet::writeManifestFor(outputSet.directory(), names);
+  DirectorySet::writeManifestFor(outputSet_.directory(), names);
   return true;
 }
-
-} // namespace
 
 std::string claimName(const std::string &path)
 {
@@ -283,42 +267,43 @@ bool firstFreeName(std::string &path)
   }
 }
 
-void setDocument(const std::string &path)
+void PendingFiles::setDocument(const std::string &path)
 {
-  documentIsStdout = path.empty();
-  documentPath = documentIsStdout ? std::string() : realPath(path);
+  documentIsStdout_ = path.empty();
+  documentPath_ = documentIsStdout_ ? std::string() : realPath(path);
 }
 
-bool isDocumentFile(const std::string &path)
+bool PendingFiles::isDocumentFile(const std::string &path) const
 {
   struct stat file, document;
-  if (documentIsStdout)
+  if (documentIsStdout_)
     return fstat(1, &document) == 0 && S_ISREG(document.st_mode)
            && stat(path.c_str(), &file) == 0 && sameFile(file, document);
-  if (!documentPath.empty() && realPath(path) == documentPath)
+  if (!documentPath_.empty() && realPath(path) == documentPath_)
     return true;
-  return stat(documentPath.c_str(), &document) == 0 && stat(path.c_str(), &file) == 0
+  return stat(documentPath_.c_str(), &document) == 0 && stat(path.c_str(), &file) == 0
          && sameFile(file, document);
 }
 
-void beginOutputSet(const std::string &dir)
+void PendingFiles::beginOutputSet(const std::string &dir)
 {
   SignalBlock block;
-  outputSet.begin(dir, manifestForNextRun);
+  outputSet_.begin(dir, manifestForNextRun_);
 }
 
-bool inOutputSet(const std::string &path)
+bool PendingFiles::inOutputSet(const std::string &path) const
 {
-  return outputSet.active() && outputSet.contains(path);
+  return outputSet_.active() && outputSet_.contains(path);
 }
 
-bool makeOutputDirectories(const std::string &path, std::vector<std::string> &failed)
+bool PendingFiles::makeOutputDirectories(const std::string &path,
+                                         std::vector<std::string> &failed)
 {
-  if (outputSet.active() && fullPath(path) == outputSet.directory())
+  if (outputSet_.active() && fullPath(path) == outputSet_.directory())
     return true;
-  if (outputSet.active() && outputSet.contains(path)) {
+  if (outputSet_.active() && outputSet_.contains(path)) {
     SignalBlock block;
-    if (outputSet.makeDirectories(path))
+    if (outputSet_.makeDirectories(path))
       return true;
     failed.push_back(path);
     return false;
@@ -328,7 +313,7 @@ bool makeOutputDirectories(const std::string &path, std::vector<std::string> &fa
     makeOutputDirectories(path.substr(0, slash), failed);
   SignalBlock block;
   if (mkdir(path.c_str(), 0777) == 0) {
-    madeDirectories.push_back(path);
+    madeDirectories_.push_back(path);
     return true;
   }
   if (errno == EEXIST)
@@ -337,16 +322,15 @@ bool makeOutputDirectories(const std::string &path, std::vector<std::string> &fa
   return false;
 }
 
-int openPendingFile(const std::string &path, bool numbered, bool isDocument,
-                    std::string &temp)
+int PendingFiles::open(const std::string &path, bool numbered, bool isDocument,
+                       std::string &temp)
 {
-  static const mode_t created = newFileMode();
   Pending file;
   file.final = path;
   file.numbered = numbered;
   file.document = isDocument;
-  file.inSet = !numbered && outputSet.active() && outputSet.contains(path);
-  file.mode = created;
+  file.inSet = !numbered && outputSet_.active() && outputSet_.contains(path);
+  file.mode = newFileMode_;
   struct stat status;
   if (lstat(path.c_str(), &status) == 0) {
     errno = numbered ? EEXIST : S_ISLNK(status.st_mode) ? ELOOP
@@ -356,7 +340,7 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
     // A device or a pipe (/dev/null, say) cannot be replaced: written as
     // it is.
     if (!S_ISREG(status.st_mode))
-      return open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      return ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     // Set-ID bits would give whoever owns the new file what the old
     // file's owner granted.
     file.mode = status.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
@@ -364,15 +348,15 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
   SignalBlock block;
   int fd;
   if (file.inSet) {
-    file.temp = outputSet.inSibling(path);
+    file.temp = outputSet_.inSibling(path);
     std::vector<std::string> failed;
     if (!makeOutputDirectories(dirName(path), failed))
       return -1;
-    fd = open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
   else if (numbered) {
     file.temp = claimName(path);
-    fd = open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     // Taken between the look and the claim: by a run that has finished.
     if (fd >= 0 && lstat(path.c_str(), &status) == 0) {
       close(fd);
@@ -387,55 +371,56 @@ int openPendingFile(const std::string &path, bool numbered, bool isDocument,
   }
   if (fd >= 0) {
     temp = file.temp;
-    pending.push_back(file);
+    pending_.push_back(file);
   }
   return fd;
 }
 
-void abandonPendingFile(const std::string &temp)
+void PendingFiles::abandon(const std::string &temp)
 {
   SignalBlock block;
-  for (size_t i = 0; i < pending.size(); i++)
-    if (pending[i].temp == temp) {
+  for (size_t i = 0; i < pending_.size(); i++)
+    if (pending_[i].temp == temp) {
       unlink(temp.c_str());
-      pending.erase(pending.begin() + i);
+      pending_.erase(pending_.begin() + i);
       return;
     }
 }
 
-bool commitPendingFiles(const SourceFiles &sources, CommitFailure &failure,
-                        std::string &leftover)
+bool PendingFiles::commit(const SourceFiles &sources, CommitFailure &failure,
+                          std::string &leftover)
 {
   SignalBlock block;
   bool ok = checkPreconditions(sources, failure) && syncAll(failure)
             && renameAll(false, failure);
-  if (ok && outputSet.active())
+  if (ok && outputSet_.active())
     ok = switchSet(failure, leftover);
-  else if (ok && manifestForNextRun) {
+  else if (ok && manifestForNextRun_) {
     commitStep();
-    DirectorySet::writeManifestFor(outputSet.directory(), finalNames(true));
+    DirectorySet::writeManifestFor(outputSet_.directory(), finalNames(true));
   }
   int err = errno;
   removeTemporaries();
   if (!ok)
     removeMadeDirectories();
-  pending.clear();
-  madeDirectories.clear();
+  pending_.clear();
+  madeDirectories_.clear();
   errno = err;
   return ok;
 }
 
-void removePendingFiles()
+void PendingFiles::removeAll()
 {
   SignalBlock block;
   removeTemporaries();
   removeMadeDirectories();
-  pending.clear();
-  madeDirectories.clear();
+  pending_.clear();
+  madeDirectories_.clear();
 }
 
-void installSignalCleanup()
+void PendingFiles::installSignalCleanup(PendingFiles &files)
 {
+  signalTarget = &files;
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = onSignal;

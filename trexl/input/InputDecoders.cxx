@@ -102,19 +102,48 @@ int utf8Sequence(const unsigned char *p, const unsigned char *end, Char &c)
   return n;
 }
 
+// A decoder of one storage object. Bytes that are not valid end the run:
+// the parser library calls decode(), so that is reported and recorded where
+// the library called in, and everything after is taken as read and gives
+// nothing.
+class ReportingDecoder : public Decoder {
+public:
+  ReportingDecoder(DecodeReporter &reporter, unsigned minBytesPerChar = 1)
+  : Decoder(minBytesPerChar), state_(reporter.takeNext()), reporter_(reporter)
+  {
+  }
+  size_t decode(Char *to, const char *from, size_t n, const char **rest) final
+  {
+    if (!state_->failed) {
+      try {
+        return decodeValid(to, from, n, rest);
+      }
+      catch (const trexl::FatalError &) {
+        reporter_.stopped(*state_);
+      }
+    }
+    *rest = from + n;
+    return 0;
+  }
+protected:
+  // decode(), for a storage object that has gone well so far.
+  virtual size_t decodeValid(Char *to, const char *from, size_t n, const char **rest) = 0;
+  std::shared_ptr<DecodeState> state_;
+  DecodeReporter &reporter_;
+};
+
 // Reads UTF-8 or Latin-1, deciding at the first non-ASCII byte unless told.
-class DetectingDecoder : public Decoder {
+class DetectingDecoder : public ReportingDecoder {
 public:
   DetectingDecoder(DetectingCodingSystem::Mode mode, DecodeReporter &reporter)
-  : state_(reporter.takeNext()), reporter_(reporter), mode_(mode), decidedAt_(-1),
-    atStart_(true)
+  : ReportingDecoder(reporter), mode_(mode), decidedAt_(-1), atStart_(true)
   {
     if (mode == DetectingCodingSystem::latin1)
       state_->encoding = "ISO-8859-1";
     else if (mode == DetectingCodingSystem::utf16)
       state_->encoding = "UTF-16";
   }
-  size_t decode(Char *to, const char *from, size_t n, const char **rest);
+  size_t decodeValid(Char *to, const char *from, size_t n, const char **rest);
 private:
   enum { utf16be = 10, utf16le };
   const unsigned char *byteOrderMark(const unsigned char *p, const unsigned char *end);
@@ -126,14 +155,13 @@ private:
                                    const unsigned char *end, const unsigned char *from);
   [[noreturn]] void invalid(const unsigned char *p, const unsigned char *from, size_t n,
                             const char *encoding);
-  std::shared_ptr<DecodeState> state_;
-  DecodeReporter &reporter_;
   int mode_;
   long long decidedAt_;
   bool atStart_;
 };
 
-size_t DetectingDecoder::decode(Char *to, const char *fromChars, size_t n, const char **rest)
+size_t DetectingDecoder::decodeValid(Char *to, const char *fromChars, size_t n,
+                                     const char **rest)
 {
   const unsigned char *from = (const unsigned char *)fromChars;
   const unsigned char *p = from, *end = from + n;
@@ -282,10 +310,10 @@ void DetectingDecoder::invalid(const unsigned char *p, const unsigned char *from
 }
 
 // iconv into UTF-32 in the host's byte order, which is what a Char is.
-class IconvDecoder : public Decoder {
+class IconvDecoder : public ReportingDecoder {
 public:
   IconvDecoder(const std::string &name, DecodeReporter &reporter)
-  : state_(reporter.takeNext()), reporter_(reporter), name_(name)
+  : ReportingDecoder(reporter), name_(name)
   {
     static const unsigned one = 1;
     cd_ = iconv_open(*(const char *)&one ? "UTF-32LE" : "UTF-32BE", name.c_str());
@@ -296,7 +324,7 @@ public:
     if (cd_ != (iconv_t)-1)
       iconv_close(cd_);
   }
-  size_t decode(Char *to, const char *from, size_t n, const char **rest)
+  size_t decodeValid(Char *to, const char *from, size_t n, const char **rest)
   {
     char *in = const_cast<char *>(from);
     size_t inLeft = n;
@@ -313,25 +341,23 @@ public:
     return (Char *)out - to;
   }
 private:
-  std::shared_ptr<DecodeState> state_;
-  DecodeReporter &reporter_;
   std::string name_;
   iconv_t cd_;
 };
 
 // The library's decoder; its replacement character stands for bytes it
 // could not decode where the encoding cannot hold that character.
-class CheckedDecoder : public Decoder {
+class CheckedDecoder : public ReportingDecoder {
 public:
   CheckedDecoder(Decoder *decoder, const std::string &name, bool canHoldReplacement,
                  DecodeReporter &reporter)
-  : Decoder(decoder->minBytesPerChar()), decoder_(decoder), state_(reporter.takeNext()),
-    reporter_(reporter), name_(name), canHoldReplacement_(canHoldReplacement)
+  : ReportingDecoder(reporter, decoder->minBytesPerChar()), decoder_(decoder), name_(name),
+    canHoldReplacement_(canHoldReplacement)
   {
     state_->encoding = name_.c_str();
   }
   ~CheckedDecoder() { delete decoder_; }
-  size_t decode(Char *to, const char *from, size_t n, const char **rest)
+  size_t decodeValid(Char *to, const char *from, size_t n, const char **rest)
   {
     size_t count = decoder_->decode(to, from, n, rest);
     if (!canHoldReplacement_)
@@ -349,8 +375,6 @@ public:
   Boolean convertOffset(unsigned long &offset) const { return decoder_->convertOffset(offset); }
 private:
   Decoder *decoder_;
-  std::shared_ptr<DecodeState> state_;
-  DecodeReporter &reporter_;
   std::string name_;
   bool canHoldReplacement_;
 };
@@ -426,7 +450,14 @@ void DecodeReporter::invalidBytes(const DecodeState &state, unsigned long long o
   else
     app_.message(TrexlMessages::invalidStreamBytes, name, NumberMessageArg(offset), shown,
                  StringMessageArg(app_.convertInput(encoding)));
-  trexl::fatalExit();
+  throw trexl::FatalError();
+}
+
+void DecodeReporter::stopped(DecodeState &state)
+{
+  state.failed = true;
+  state.pending = 0;
+  fatal_.set();
 }
 
 void DecodeReporter::latin1Controls(DecodeState &state)
@@ -441,7 +472,7 @@ void DecodeReporter::endOfFile(const DecodeState &state, const char *encoding)
   app_.message(TrexlMessages::inputEndsInCharacter,
                StringMessageArg(app_.convertInput(state.name.c_str())),
                StringMessageArg(app_.convertInput(encoding)));
-  trexl::fatalExit();
+  throw trexl::FatalError();
 }
 
 Decoder *DetectingCodingSystem::makeDecoder() const

@@ -15,6 +15,7 @@
 #include "config.h"
 #include "CmdLineApp.h"
 #include "CodingSystem.h"
+#include "core/Fatal.h"
 
 #include <memory>
 #include <string>
@@ -37,25 +38,34 @@ struct DecodeState {
   bool catalog = false;
   // What the file is read in, for a file that ends inside a character.
   const char *encoding = "UTF-8";
+  // Bytes that are not valid ended the run: nothing more is read.
+  bool failed = false;
 };
 
 class DecodeReporter {
 public:
-  explicit DecodeReporter(CmdLineApp &app) : app_(app) { }
+  // `fatal` records what ends the run while the library reads.
+  DecodeReporter(CmdLineApp &app, trexl::FatalLatch &fatal) : app_(app), fatal_(fatal) { }
   // The storage object opened last; the next decoder made reads it.
   void opened(const std::shared_ptr<DecodeState> &state) { next_ = state; }
   std::shared_ptr<DecodeState> takeNext();
   bool nextIsCatalog() const { return next_ && next_->catalog; }
   // Bytes at `offset` that are not valid in `encoding`; `decidedAt` is the
   // offset of the first non-ASCII byte where a file was taken for UTF-8
-  // (or -1 when the encoding was named). Ends the run.
+  // (or -1 when the encoding was named). Ends the run (raises
+  // trexl::FatalError, which the decoder hands to stopped()).
   [[noreturn]] void invalidBytes(const DecodeState &state, unsigned long long offset,
                                  const unsigned char *bytes, size_t n, const char *encoding,
                                  long long decidedAt);
   // A file read as Latin-1 holds bytes 0x80 to 0x9F: said once per file.
   void latin1Controls(DecodeState &state);
-  // The file ended inside a character.
-  void endOfFile(const DecodeState &state, const char *encoding);
+  // The file ended inside a character: ends the run, as invalidBytes().
+  [[noreturn]] void endOfFile(const DecodeState &state, const char *encoding);
+  // Where the library called in: what ended the run is recorded, and the
+  // storage object of `state` reads and gives nothing more.
+  void stopped(DecodeState &state);
+  // Whether a fatal condition ended the run: nothing more is to be read.
+  bool runStopped() const { return fatal_.isSet(); }
 
 private:
   // The line and column (counted from 0, as the parser counts them) of
@@ -63,6 +73,7 @@ private:
   bool position(const DecodeState &state, unsigned long long offset,
                 unsigned long &line, unsigned long &column);
   CmdLineApp &app_;
+  trexl::FatalLatch &fatal_;
   std::shared_ptr<DecodeState> next_;
 };
 

@@ -81,10 +81,11 @@ InputEncodings::~InputEncodings()
 {
 }
 
-CodingSystemKit *InputEncodings::makeKit(const Ptr<CodingSystemKit> &library, CmdLineApp &app)
+CodingSystemKit *InputEncodings::makeKit(const Ptr<CodingSystemKit> &library, CmdLineApp &app,
+                                         trexl::FatalLatch &fatal)
 {
   library_ = library;
-  reporter_.reset(new DecodeReporter(app));
+  reporter_.reset(new DecodeReporter(app, fatal));
   detecting_.reset(new DetectingCodingSystem(DetectingCodingSystem::detect, *reporter_));
   return new EncodingKit(library, *this);
 }

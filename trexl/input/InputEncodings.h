@@ -33,8 +33,10 @@ class InputEncodings {
 public:
   InputEncodings();
   ~InputEncodings();
-  // The kit to use instead of the library's `library`, from now on.
-  CodingSystemKit *makeKit(const Ptr<CodingSystemKit> &library, CmdLineApp &app);
+  // The kit to use instead of the library's `library`, from now on;
+  // `fatal` records what ends the run while the library reads.
+  CodingSystemKit *makeKit(const Ptr<CodingSystemKit> &library, CmdLineApp &app,
+                           trexl::FatalLatch &fatal);
   // --input-encoding.
   void setName(const char *name) { option_ = name; }
   // Reports every name that neither the library nor iconv knows (the

@@ -27,9 +27,17 @@ public:
   ~CountedStorageObject() { delete object_; }
   Boolean read(char *buf, size_t bufSize, Messenger &mgr, size_t &nread)
   {
+    if (state_->failed || reporter_.runStopped())
+      return 0;
     if (!object_->read(buf, bufSize, mgr, nread)) {
-      if (state_->pending > 0)
-        reporter_.endOfFile(*state_, state_->encoding);
+      if (state_->pending > 0) {
+        try {
+          reporter_.endOfFile(*state_, state_->encoding);
+        }
+        catch (const trexl::FatalError &) {
+          reporter_.stopped(*state_);
+        }
+      }
       return 0;
     }
     sources_.noteRead(source_, offset_, nread);

@@ -33,6 +33,7 @@ ContentWriter::~ContentWriter()
 void ContentWriter::finish()
 {
   os().put(RE);
+  os_->flush();
 }
 
 void ContentWriter::setOutput(OutputCharStream *target)
@@ -63,6 +64,16 @@ void ContentWriter::unwind()
   os();
   while (!outputStack_.empty())
     delete popOutput();
+}
+
+void ContentWriter::discard()
+{
+  gatherEnd_ = quickLimit_ = gatherBuf_;
+  while (!outputStack_.empty()) {
+    delete os_;
+    os_ = outputStack_.get();
+  }
+  setOutput(os_);
 }
 
 // Makes room for `n` more characters than a full gathering holds.

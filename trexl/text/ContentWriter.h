@@ -157,14 +157,17 @@ public:
   // current again and returns it.
   void pushOutput(OutputCharStream *target);
   OutputCharStream *popOutput();
-  // Deletes the redirections that a parse cut short left open.
+  // Writes out and deletes the redirections that a parse cut short left
+  // open.
   void unwind();
+  // Deletes them without writing (a run that ends with a fatal condition).
+  void discard();
   // Whether the current stream is a file's, where a record end is a line
   // feed and a line feed of the text must be a character reference.
   Boolean atRecords() const { return records_; }
   // The stream of entity declarations, where "%" starts a parameter entity.
   void setDeclarationStream(const OutputCharStream *s) { declarations_ = s; }
-  // Ends the document with a line break and flushes it.
+  // Ends the document with a line break and writes it out.
   void finish();
 
 private:

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <unistd.h>
 
 #ifdef SP_NAMESPACE
@@ -16,7 +17,7 @@ namespace SP_NAMESPACE {
 
 CheckedOutputByteStream::CheckedOutputByteStream(int fd, const StringC &name,
                                                  Messenger *mgr, bool closeFd)
-: fd_(fd), closeFd_(closeFd), name_(name), mgr_(mgr)
+: fd_(fd), closeFd_(closeFd), failed_(false), name_(name), mgr_(mgr)
 {
   ptr_ = buf_;
   end_ = buf_ + bufSize;
@@ -24,9 +25,19 @@ CheckedOutputByteStream::CheckedOutputByteStream(int fd, const StringC &name,
 
 CheckedOutputByteStream::~CheckedOutputByteStream()
 {
+  if (closeFd_ && fd_ >= 0)
+    ::close(fd_);
+}
+
+void CheckedOutputByteStream::close()
+{
   flush();
-  if (closeFd_ && close(fd_) != 0 && errno != EINTR)
-    fail(errno);
+  if (closeFd_ && fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+      fail(errno);
+  }
 }
 
 void CheckedOutputByteStream::flush()
@@ -43,12 +54,13 @@ void CheckedOutputByteStream::flushBuf(char c)
 
 void CheckedOutputByteStream::writeOut(const char *p, size_t n)
 {
-  while (n > 0) {
+  while (n > 0 && !failed_) {
     ssize_t written = write(fd_, p, n);
     if (written < 0) {
       if (errno == EINTR)
         continue;
       fail(errno);
+      return;
     }
     p += written;
     n -= size_t(written);
@@ -57,13 +69,17 @@ void CheckedOutputByteStream::writeOut(const char *p, size_t n)
 
 void CheckedOutputByteStream::fail(int err)
 {
+  if (failed_)
+    return;
+  failed_ = true;
   const char *why = strerror(err);
   StringC reason;
   for (const char *p = why; *p; p++)
     reason += Char((unsigned char)*p);
   mgr_->message(XmlOutputMessages::cannotWriteOutput, StringMessageArg(name_),
                 StringMessageArg(reason));
-  trexl::fatalExit();
+  if (std::uncaught_exceptions() == 0)
+    throw trexl::FatalError();
 }
 
 void writeAllBytes(OutputByteStream &s, const char *p, size_t n)
@@ -98,7 +114,6 @@ Utf8OutputCharStream::Utf8OutputCharStream(OutputByteStream *bytes, bool records
 
 Utf8OutputCharStream::~Utf8OutputCharStream()
 {
-  flush();
 }
 
 void Utf8OutputCharStream::flush()

@@ -20,26 +20,33 @@ namespace SP_NAMESPACE {
 
 // A buffered byte stream on a file descriptor that never loses output
 // silently: a write or close that fails reports "cannot write NAME (why)"
-// through `mgr` and ends the process with exit status 1. (The library's
-// FileOutputByteStream drops failed writes without a trace.)
+// through `mgr` and is a fatal condition (trexl::FatalError). (The
+// library's FileOutputByteStream drops failed writes without a trace.)
 class CheckedOutputByteStream : public OutputByteStream {
 public:
   // Takes ownership of `fd` when `closeFd` is true.
   CheckedOutputByteStream(int fd, const StringC &name, Messenger *mgr,
                           bool closeFd = true);
-  // Writes out the buffer and closes the descriptor; fatal on failure.
+  // Closes the descriptor without writing what is left: close() ends a
+  // file that is to be complete.
   ~CheckedOutputByteStream();
+  // Writes out the buffer and closes the descriptor (when owned).
+  void close();
   void flush();
   void flushBuf(char);
 private:
   CheckedOutputByteStream(const CheckedOutputByteStream &); // undefined
   void operator=(const CheckedOutputByteStream &);          // undefined
   void writeOut(const char *, size_t);
+  // Reports the failure once; raises it unless the run is already
+  // unwinding from another (a destructor is writing out), and drops what
+  // is written from then on.
   void fail(int err);
   enum { bufSize = 16384 };
   char buf_[bufSize];
   int fd_;
   bool closeFd_;
+  bool failed_;
   StringC name_;
   Messenger *mgr_;
 };
@@ -54,6 +61,7 @@ private:
 class Utf8OutputCharStream : public OutputCharStream {
 public:
   Utf8OutputCharStream(OutputByteStream *bytes, bool records);
+  // Writes nothing: flush() first.
   ~Utf8OutputCharStream();
   void flush();
   // Writes the leading characters of `s` that are ordinary under `mask`
