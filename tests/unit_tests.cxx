@@ -12,6 +12,7 @@
 #include "app/trexl.h"
 #include "dtd/ContentModel.h"
 #include "text/ContentWriter.h"
+#include "text/NameSpeller.h"
 #include "input/InputDecoders.h"
 #include "entities/InternalEntities.h"
 #include "files/OutputFiles.h"
@@ -298,7 +299,8 @@ TEST(InternalEntities, FirstSeenOncePerName)
   OpenSP::TrexlApp app;
   OpenSP::XmlOutputOptions options;
   OpenSP::ContentWriter content(new OpenSP::StrOutputCharStream, 0, app);
-  OpenSP::InternalEntities internal(options, 0, content);
+  OpenSP::NameSpeller names(false, false);
+  OpenSP::InternalEntities internal(options, 0, content, names);
   OpenSP::StringC a, b, empty;
   a += 'a';
   b += 'A';

@@ -1,5 +1,6 @@
 #include "app/trexl.h"
 
+#include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
 #include "app/TrexlMessages.h"
 
@@ -359,6 +360,8 @@ int TrexlApp::processSysid(const StringC &sysid)
     options_.warnNotationSystemId = 1;
   if (outputOptions_.cdata)
     options_.eventsWanted.addMarkedSections();
+  if (NameSpeller::wantsNotationMarkup(outputOptions_.lower, outputOptions_.preserveCase))
+    options_.eventsWanted.addPrologMarkup();
   return commit(ParserApp::processSysid(sysid));
 }
 

@@ -2,7 +2,7 @@
 
 #include "text/ContentWriter.h"
 #include "entities/InternalEntities.h"
-#include "text/NameCase.h"
+#include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
 #include "text/XmlChars.h"
 #include "text/XmlOutputCommon.h"
@@ -57,7 +57,7 @@ static ElementDefinition::DeclaredContent declaredContent(const ElementType *typ
 }
 
 MarkupWriter::MarkupWriter(const XmlOutputOptions &options, ContentWriter &content,
-                           NameCase &names, InternalEntities &internal, Messenger &mgr)
+                           NameSpeller &names, InternalEntities &internal, Messenger &mgr)
 : options_(options), content_(content), names_(names), internal_(internal), mgr_(mgr),
   tags_(names)
 {
@@ -148,42 +148,8 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
     }
   }
   else
-    outputTokenizedValue(*def, *string);
+    content_.writeText(names_.tokenValue(*def, *string));
   content_.writeAscii("\"");
-}
-
-// A token of a group or a NOTATION value keeps the spelling of a notation
-// it names, as the DTD's declaration of the notation does.
-const StringC &MarkupWriter::tokenValue(const AttributeDefinition &def, const StringC &value)
-{
-  if (def.isNotation() || def.getTokens())
-    return names_.tokenName(value);
-  return names_.generalName(value);
-}
-
-void MarkupWriter::outputTokenizedValue(const AttributeDefinition &def, const StringC &value)
-{
-  if (def.isEntity())
-    content_.writeText(value);
-  else if (!options_.preserveCase)
-    content_.writeText(tokenValue(def, value));
-  else {
-    const Vector<StringC> *tokens = def.getOrigTokens();
-    if (!tokens)
-      content_.writeText(value);
-    else {
-      // No original spelling to match (the library keeps none for
-      // NOTATION groups): the value is written as without preserve-case.
-      Boolean matched = 0;
-      for (size_t t = 0; t < tokens->size(); t++)
-        if (names_.equalsIgnoreCase((*tokens)[t], value)) {
-          content_.writeText((*tokens)[t]);
-          matched = 1;
-        }
-      if (!matched)
-        content_.writeText(tokenValue(def, value));
-    }
-  }
 }
 
 void MarkupWriter::pi(const PiEvent &event)

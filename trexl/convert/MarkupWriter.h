@@ -25,11 +25,11 @@ namespace SP_NAMESPACE {
 
 class ContentWriter;
 class InternalEntities;
-class NameCase;
+class NameSpeller;
 
 class MarkupWriter {
 public:
-  MarkupWriter(const XmlOutputOptions &options, ContentWriter &content, NameCase &names,
+  MarkupWriter(const XmlOutputOptions &options, ContentWriter &content, NameSpeller &names,
                InternalEntities &internal, Messenger &mgr);
   void startElement(const StartElementEvent &event);
   void endElement(const EndElementEvent &event);
@@ -40,12 +40,10 @@ public:
 
 private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
-  void outputTokenizedValue(const AttributeDefinition &def, const StringC &value);
-  const StringC &tokenValue(const AttributeDefinition &def, const StringC &value);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;
-  NameCase &names_;
+  NameSpeller &names_;
   InternalEntities &internal_;
   Messenger &mgr_;
   TagBytes tags_;

@@ -1,6 +1,6 @@
 #include "convert/TagBytes.h"
 
-#include "text/NameCase.h"
+#include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
 
 #ifdef SP_NAMESPACE

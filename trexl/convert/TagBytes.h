@@ -17,7 +17,7 @@
 namespace SP_NAMESPACE {
 #endif
 
-class NameCase;
+class NameSpeller;
 
 class TagBytes {
 public:
@@ -30,8 +30,8 @@ public:
     std::vector<std::string> attributes;
   };
 
-  explicit TagBytes(NameCase &names) : names_(names) { }
-  // The tags of `type`, named `name` in the event, as NameCase writes it.
+  explicit TagBytes(NameSpeller &names) : names_(names) { }
+  // The tags of `type`, named `name` in the event, as NameSpeller writes it.
   const Tags &of(const ElementType *type, const StringC &name)
   {
     size_t i = type->index();
@@ -54,7 +54,7 @@ private:
   const Tags &make(const ElementType *type, const StringC &name);
   const std::string &makeAttributes(Tags &tags, const AttributeList &attributes, size_t i);
 
-  NameCase &names_;
+  NameSpeller &names_;
   std::vector<Tags> byIndex_;
 };
 

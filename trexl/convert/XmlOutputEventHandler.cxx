@@ -32,14 +32,14 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   // Without -b the output is UTF-8, which carries every character.
   content_(os, encodingName.size() > 0 ? app->outputCodingSystem() : 0, *app),
   files_(options_, setup, encodingName, *app),
-  internal_(options_, setup.sdataChars, content_),
-  preserved_(content_, files_, kept_, internal_, *app),
+  internal_(options_, setup.sdataChars, content_, names_),
+  preserved_(content_, files_, kept_, internal_, names_, *app),
   bound_(setup.expansionFactor, setup.valueExpansionLimit, setup.sources, *app),
   urls_(entityManager, systemCharset, *app),
   converter_(options_, setup.sdataChars, content_, names_, *app),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, *app),
   markup_(options_, content_, names_, internal_, *app),
-  dtdFile_(setup.dtdFile), inDtd_(0), subdocDepth_(0), dtdHintGiven_(0)
+  dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), dtdHintGiven_(0)
 {
   OutputCharStream &out = content_.os();
   if (files_.byteOrderMark())
@@ -51,7 +51,6 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   out.put(RE);
   files_.createSideFiles();
   internal_.setDeclarationFile(files_.intEntities());
-  content_.setDeclarationStream(files_.intEntities());
 }
 
 XmlOutputEventHandler::~XmlOutputEventHandler()
@@ -124,6 +123,12 @@ void XmlOutputEventHandler::warnUnconverted(const EndPrologEvent &event)
     app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.lpdPointer()->name()));
 }
 
+void XmlOutputEventHandler::notationDecl(NotationDeclEvent *event)
+{
+  names_.notationDeclared(*event);
+  delete event;
+}
+
 void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
 {
   Owner<StartDtdEvent> owned(event);
@@ -146,9 +151,9 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
   guarded([&] {
     // XML allows one declaration, before the root: a subdocument's prolog
     // writes none.
-    if (subdocDepth_ == 0) {
-      names_.learnNotations(event->dtd());
-      if (options_.elements || dtdFile_)
+    inProlog_ = 0;
+  if (subdocDepth_ == 0) {
+        if (options_.elements || dtdFile_)
         warnUnconverted(*event);
       doctype_.writeDoctype(event->dtd());
     }
@@ -220,7 +225,7 @@ void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
 {
   Owner<CommentDeclEvent> owned(event);
   guarded([&] {
-    if (!inDtd_ && options_.comment) {
+    if (!inProlog_ && options_.comment) {
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
       markup_.commentDecl(*event);
     }
@@ -283,12 +288,14 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
       SgmlParser parser(params);
       // The nested prolog must not write a second document type declaration.
       subdocDepth_++;
+      inProlog_ = 1;
       parser.parseAll(*this, cancelPtr());
+      inProlog_ = 0;
       subdocDepth_--;
     }
     else {
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-      content_.os() << "&" << entity->name() << ";";
+      content_.os() << "&" << names_.entityName(entity->name()) << ";";
     }
   });
 }

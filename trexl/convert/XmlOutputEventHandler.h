@@ -11,7 +11,7 @@
 //   ExpansionBound     the bound on entity expansion
 //   DoctypeWriter      the DOCTYPE; SystemIdUrls, identifiers as URLs
 //   DtdConverter       the SGML DTD as XML declarations (ContentModel)
-//   NameCase           how names are cased
+//   NameSpeller        how every name is spelled
 //
 // It keeps only the flags every room reads and the state of the parse
 // itself (inside the DTD, the depth of subdocuments).
@@ -26,7 +26,7 @@
 #include "entities/InternalEntities.h"
 #include "entities/KeptEntities.h"
 #include "convert/MarkupWriter.h"
-#include "text/NameCase.h"
+#include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
 #include "entities/PreservedEntities.h"
 #include "dtd/SystemIdUrls.h"
@@ -74,6 +74,7 @@ public:
   void subdocEntity(SubdocEntityEvent *);
   void startDtd(StartDtdEvent *);
   void endDtd(EndDtdEvent *);
+  void notationDecl(NotationDeclEvent *);
   void endProlog(EndPrologEvent *);
   void sgmlDecl(SgmlDeclEvent *);
   void commentDecl(CommentDeclEvent *);
@@ -100,7 +101,7 @@ private:
   CmdLineApp *app_;
   trexl::FatalLatch &fatal_;
   Options options_;
-  NameCase names_;
+  NameSpeller names_;
   ContentWriter content_;
   OutputFiles files_;
   InternalEntities internal_;
@@ -113,6 +114,9 @@ private:
   MarkupWriter markup_;
   const char *dtdFile_;
   Boolean inDtd_;
+  // Before the instance: comment declarations there (which the parser
+  // reports with the prolog's markup) are not the document's text.
+  Boolean inProlog_;
   unsigned subdocDepth_;
   Boolean dtdHintGiven_;
 };

@@ -1,8 +1,7 @@
 #include "dtd/AttlistConverter.h"
 
-#include "text/ContentWriter.h"
-#include "text/DtdText.h"
-#include "text/NameCase.h"
+#include "dtd/DtdText.h"
+#include "text/NameSpeller.h"
 #include "entities/SdataCharTable.h"
 #include "text/XmlOutputCommon.h"
 #include "core/XmlOutputMessages.h"
@@ -16,9 +15,9 @@ namespace SP_NAMESPACE {
 #endif
 
 AttlistConverter::AttlistConverter(const XmlOutputOptions &options,
-                                   const SdataCharTable *sdataChars, ContentWriter &content,
-                                   NameCase &names, Messenger &mgr)
-: options_(options), sdataChars_(sdataChars), content_(content), names_(names), mgr_(mgr)
+                                   const SdataCharTable *sdataChars, OmittedChars &omitted,
+                                   NameSpeller &names, Messenger &mgr)
+: options_(options), sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr)
 {
 }
 
@@ -96,7 +95,7 @@ static StringC sgmlAttlist(const ElementType &type, const AttributeDefinitionLis
   return text;
 }
 
-void AttlistConverter::write(const ElementType &type, const StringC &name,
+void AttlistConverter::write(TextSink &out, const ElementType &type, const StringC &name,
                              const AttributeDefinitionList &defs, bool realDefaults)
 {
   bool validating = realDefaults || options_.elements;
@@ -111,22 +110,22 @@ void AttlistConverter::write(const ElementType &type, const StringC &name,
   if (why.size() > 0) {
     appendAscii(why, "): ");
     why += sgmlAttlist(type, defs);
-    writeDtdComment(content_.os(), why);
+    writeDtdComment(out.stream(), why);
   }
-  OutputCharStream &os = content_.os();
+  OutputCharStream &os = out.stream();
   os << "<!ATTLIST " << name;
   for (size_t i = 0; i < defs.size(); i++)
-    writeAttribute(type, *defs.def(i), realDefaults);
+    writeAttribute(out, type, *defs.def(i), realDefaults);
   os << ">";
   os.put(RE);
 }
 
-void AttlistConverter::writeAttribute(const ElementType &type, const AttributeDefinition &def,
-                                      bool realDefaults)
+void AttlistConverter::writeAttribute(TextSink &out, const ElementType &type,
+                                      const AttributeDefinition &def, bool realDefaults)
 {
-  OutputCharStream &os = content_.os();
+  OutputCharStream &os = out.stream();
   os.put(RE);
-  os << names_.attributeName(def, def.name());
+  os << names_.attributeName(def);
   AttributeDefinitionDesc desc;
   def.getDesc(desc);
   bool validating = realDefaults || options_.elements;
@@ -142,14 +141,11 @@ void AttlistConverter::writeAttribute(const ElementType &type, const AttributeDe
     if (desc.declaredValue == AttributeDefinitionDesc::notation
         && !(validating && declaredContentOf(type) == ElementDefinition::empty))
       os << " NOTATION";
-    // The library keeps no original spelling of NOTATION groups.
-    bool original = options_.preserveCase && desc.origAllowedValues.size() > 0;
-    const Vector<StringC> &values = original ? desc.origAllowedValues : desc.allowedValues;
     os << " (";
-    for (size_t i = 0; i < values.size(); i++) {
+    for (size_t i = 0; i < desc.allowedValues.size(); i++) {
       if (i > 0)
         os << "|";
-      os << (original ? values[i] : names_.tokenName(values[i]));
+      os << names_.tokenValue(def, desc.allowedValues[i]);
     }
     os << ")";
   }
@@ -175,7 +171,7 @@ void AttlistConverter::writeAttribute(const ElementType &type, const AttributeDe
     }
     if (desc.defaultValueType == AttributeDefinitionDesc::fixed)
       os << " #FIXED";
-    writeDefault(def);
+    writeDefault(out, def);
     break;
   default:
     os << " #IMPLIED";
@@ -184,7 +180,7 @@ void AttlistConverter::writeAttribute(const ElementType &type, const AttributeDe
 }
 
 // The default value as the instance writes it, in a literal.
-void AttlistConverter::writeDefault(const AttributeDefinition &def)
+void AttlistConverter::writeDefault(TextSink &out, const AttributeDefinition &def)
 {
   AttributeDefinitionDesc desc;
   def.getDesc(desc);
@@ -208,23 +204,11 @@ void AttlistConverter::writeDefault(const AttributeDefinition &def)
         value.append(p, length);
     }
   }
-  else if (string) {
-    for (size_t start = 0; start < string->size();) {
-      size_t end = start;
-      while (end < string->size() && (*string)[end] != ' ')
-        end++;
-      StringC token(string->data() + start, end - start);
-      if (value.size() > 0)
-        value += Char(' ');
-      value += def.isEntity() ? token
-               : def.isNotation() || def.getTokens() ? names_.tokenName(token)
-               : names_.generalName(token);
-      start = end + 1;
-    }
-  }
-  content_.os() << " \"";
-  writeDtdLiteral(content_.os(), value);
-  content_.os() << "\"";
+  else if (string)
+    value = names_.tokenValue(def, *string);
+  out.stream() << " \"";
+  writeDtdLiteral(out, value, &omitted_);
+  out.stream() << "\"";
 }
 
 #ifdef SP_NAMESPACE

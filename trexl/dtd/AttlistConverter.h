@@ -4,9 +4,9 @@
 // attribute of an EMPTY element as an enumeration); a loosened list
 // follows a comment with its SGML declaration and why.
 //
-// Owns nothing: writes through the content writer's current stream, names
-// through the name case, warns through the messenger. Called by the DTD
-// converter, one list at a time.
+// Owns nothing: writes to the sink it is given, names through the name
+// speller, warns through the messenger (and of characters XML cannot hold
+// through `omitted`). Called by the DTD converter, one list at a time.
 #ifndef AttlistConverter_INCLUDED
 #define AttlistConverter_INCLUDED 1
 
@@ -21,28 +21,29 @@
 namespace SP_NAMESPACE {
 #endif
 
-class ContentWriter;
-class NameCase;
+class NameSpeller;
+class OmittedChars;
+class TextSink;
 class SdataCharTable;
 
 class AttlistConverter {
 public:
   AttlistConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-                   ContentWriter &content, NameCase &names, Messenger &mgr);
-  // The list `defs` of `type`, whose name XML writes as `name`; with
-  // `realDefaults`, the defaults that XML can say.
-  void write(const ElementType &type, const StringC &name, const AttributeDefinitionList &defs,
-             bool realDefaults);
+                   OmittedChars &omitted, NameSpeller &names, Messenger &mgr);
+  // The list `defs` of `type`, whose name XML writes as `name`, to `out`;
+  // with `realDefaults`, the defaults that XML can say.
+  void write(TextSink &out, const ElementType &type, const StringC &name,
+             const AttributeDefinitionList &defs, bool realDefaults);
 
 private:
-  void writeAttribute(const ElementType &type, const AttributeDefinition &def,
+  void writeAttribute(TextSink &out, const ElementType &type, const AttributeDefinition &def,
                       bool realDefaults);
-  void writeDefault(const AttributeDefinition &def);
+  void writeDefault(TextSink &out, const AttributeDefinition &def);
 
   const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
-  ContentWriter &content_;
-  NameCase &names_;
+  OmittedChars &omitted_;
+  NameSpeller &names_;
   Messenger &mgr_;
 };
 

@@ -31,38 +31,46 @@ class ContentWriter;
 class Dtd;
 class ElementType;
 class EntityDecl;
-class NameCase;
+class NameSpeller;
 class OutputFiles;
 class SystemIdUrls;
+class TextSink;
 
 class DoctypeWriter {
 public:
   DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSetup &setup,
-                ContentWriter &content, NameCase &names, OutputFiles &files,
+                ContentWriter &content, NameSpeller &names, OutputFiles &files,
                 SystemIdUrls &urls, DtdConverter &converter, CmdLineApp &app);
   // Writes the declaration for `dtd`, when the flags or -l ask for one.
   void writeDoctype(const Dtd &dtd);
-  // Writes the opening of the declaration, once (`doctypeStarted`).
-  void maybeStartDoctype(Boolean &doctypeStarted, const Dtd &dtd);
-  // The external identifier of a notation or an entity.
-  void outputExternalId(const EntityDecl &decl);
 
 private:
   typedef DtdConverter::Selection Selection;
-  void outputNotations(Boolean &doctypeStarted, const Dtd &dtd, Selection selection);
-  void outputDataEntities(Boolean &doctypeStarted, const Dtd &dtd, Selection selection);
-  void outputAttlists(Boolean &doctypeStarted, const Dtd &dtd);
-  void outputElements(Boolean &doctypeStarted, const Dtd &dtd, Selection selection,
-                      bool realDefaults);
-  void outputIdAttlist(const ElementType &type, const AttributeDefinitionList &defs);
-  void outputDoctypeStart(const Dtd &dtd);
+  // Where declarations are written: the DOCTYPE's internal subset, opened
+  // before the first of them, or a DTD of their own (open from the start).
+  struct Subset {
+    Subset(TextSink &out, bool open) : out(out), open(open) { }
+    TextSink &out;
+    bool open;
+  };
+  // Writes the opening of the declaration, once.
+  void open(Subset &subset, const Dtd &dtd);
+  // The external identifier of a notation or an entity.
+  void outputExternalId(OutputCharStream &os, const EntityDecl &decl);
+  void outputNotations(Subset &subset, const Dtd &dtd, Selection selection);
+  void outputDataEntities(Subset &subset, const Dtd &dtd, Selection selection);
+  void outputAttlists(Subset &subset, const Dtd &dtd);
+  void outputElements(Subset &subset, const Dtd &dtd, Selection selection, bool realDefaults);
+  void outputIdAttlist(OutputCharStream &os, const ElementType &type,
+                       const AttributeDefinitionList &defs);
+  void outputDoctypeStart(OutputCharStream &os, const Dtd &dtd);
   void writeWithDtdFile(const Dtd &dtd);
   std::string convertedDtd(const Dtd &dtd);
-  void outputDtdDeclarations(Boolean &started, const Dtd &dtd, Selection selection);
+  void outputDtdDeclarations(Subset &subset, const Dtd &dtd, Selection selection);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;
-  NameCase &names_;
+  NameSpeller &names_;
   OutputFiles &files_;
   SystemIdUrls &urls_;
   DtdConverter &converter_;

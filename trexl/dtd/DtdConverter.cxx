@@ -1,9 +1,8 @@
 #include "dtd/DtdConverter.h"
 
-#include "text/ContentWriter.h"
-#include "text/DtdText.h"
+#include "dtd/DtdText.h"
 #include "entities/InternalEntities.h"
-#include "text/NameCase.h"
+#include "text/NameSpeller.h"
 #include "entities/SdataCharTable.h"
 #include "text/XmlOutputCommon.h"
 #include "core/XmlOutputMessages.h"
@@ -64,9 +63,9 @@ bool hasConref(const ElementType &type)
 } // namespace
 
 DtdConverter::DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-                           ContentWriter &content, NameCase &names, Messenger &mgr)
-: options_(options), sdataChars_(sdataChars), content_(content), names_(names), mgr_(mgr),
-  exact_(0), loosened_(0), attlists_(options, sdataChars, content, names, mgr)
+                           OmittedChars &omitted, NameSpeller &names, Messenger &mgr)
+: options_(options), sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr),
+  attlists_(options, sdataChars, omitted, names, mgr)
 {
 }
 
@@ -250,7 +249,7 @@ StringC DtdConverter::sgmlDeclaration(const ElementType &type)
   return text;
 }
 
-void DtdConverter::writeElement(const ElementType &type)
+void DtdConverter::writeElement(TextSink &out, const ElementType &type)
 {
   const ElementDefinition *def = type.definition();
   std::vector<std::string> reasons;
@@ -277,10 +276,7 @@ void DtdConverter::writeElement(const ElementType &type)
   }
   if (def->nExclusions() > 0)
     reasons.push_back("exclusions dropped");
-  if (reasons.empty())
-    exact_++;
-  else {
-    loosened_++;
+  if (!reasons.empty()) {
     StringC why;
     appendAscii(why, "loosened (");
     for (size_t i = 0; i < reasons.size(); i++) {
@@ -290,20 +286,20 @@ void DtdConverter::writeElement(const ElementType &type)
     }
     appendAscii(why, "): ");
     why += sgmlDeclaration(type);
-    writeDtdComment(content_.os(), why);
+    writeDtdComment(out.stream(), why);
   }
-  OutputCharStream &os = content_.os();
+  OutputCharStream &os = out.stream();
   os << "<!ELEMENT " << typeName(type) << " " << content << ">";
   os.put(RE);
 }
 
-void DtdConverter::writeAttlist(const ElementType &type, const AttributeDefinitionList &defs,
-                                bool realDefaults)
+void DtdConverter::writeAttlist(TextSink &out, const ElementType &type,
+                                const AttributeDefinitionList &defs, bool realDefaults)
 {
-  attlists_.write(type, typeName(type), defs, realDefaults);
+  attlists_.write(out, type, typeName(type), defs, realDefaults);
 }
 
-void DtdConverter::writeInternalEntities(const Dtd &dtd, Selection selection,
+void DtdConverter::writeInternalEntities(TextSink &out, const Dtd &dtd, Selection selection,
                                          const std::function<void()> &beforeFirst)
 {
   Dtd::ConstEntityIter iter(dtd.generalEntityIter());
@@ -332,12 +328,12 @@ void DtdConverter::writeInternalEntities(const Dtd &dtd, Selection selection,
     if (!declarable)
       continue;
     beforeFirst();
-    OutputCharStream &os = content_.os();
-    os << "<!ENTITY " << entity->name() << " \"";
+    OutputCharStream &os = out.stream();
+    os << "<!ENTITY " << names_.entityName(entity->name()) << " \"";
     if (chars)
       outputCharacterReferences(os, *chars);
     else
-      writeDtdLiteral(os, text);
+      writeDtdLiteral(out, text, &omitted_);
     os << "\">";
     os.put(RE);
   }

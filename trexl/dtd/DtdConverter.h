@@ -4,9 +4,9 @@
 //
 // Owns what it learns of the DTD once per document: the element types in
 // the order of their declarations and the set of names that inclusions
-// may bring into each. Writes through the content writer (its current
-// stream: the DOCTYPE's internal subset or the external subset being
-// built), names through the name case. Called by the DOCTYPE writer.
+// may bring into each. Writes to the sink it is given (the DOCTYPE's
+// internal subset, or the external subset being built), names through the
+// name speller. Called by the DOCTYPE writer.
 #ifndef DtdConverter_INCLUDED
 #define DtdConverter_INCLUDED 1
 
@@ -29,10 +29,9 @@ namespace SP_NAMESPACE {
 class AttributeDefinition;
 class AttributeDefinitionList;
 class ContentToken;
-class ContentWriter;
 class Dtd;
 class ElementType;
-class NameCase;
+class NameSpeller;
 class SdataCharTable;
 
 class DtdConverter {
@@ -42,7 +41,7 @@ public:
   enum Selection { allDeclarations, internalSubset, externalSubset };
 
   DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-               ContentWriter &content, NameCase &names, Messenger &mgr);
+               OmittedChars &omitted, NameSpeller &names, Messenger &mgr);
   // Learns the element types of `dtd` and their names, and, to declare
   // them (`models`), their inclusion sets.
   void prepare(const Dtd &dtd, bool models);
@@ -56,22 +55,19 @@ public:
 
   // An element type's declaration; a loosened one follows a comment with
   // the SGML declaration and why.
-  void writeElement(const ElementType &type);
+  void writeElement(TextSink &out, const ElementType &type);
   // An attribute list: every attribute #IMPLIED, or with the defaults
   // that XML can say (`realDefaults`, for a DTD to validate against).
-  void writeAttlist(const ElementType &type, const AttributeDefinitionList &defs,
-                    bool realDefaults);
+  void writeAttlist(TextSink &out, const ElementType &type,
+                    const AttributeDefinitionList &defs, bool realDefaults);
   // The internal general entities that XML can declare: characters of
   // SDATA entities, CDATA text, and text without markup; `beforeFirst` is
   // called before the first is written.
-  void writeInternalEntities(const Dtd &dtd, Selection selection,
+  void writeInternalEntities(TextSink &out, const Dtd &dtd, Selection selection,
                              const std::function<void()> &beforeFirst);
   // Warns about what XML cannot declare: subdocument entities.
   void warnUndeclarable(const Dtd &dtd);
 
-  // How many element declarations were exact and how many loosened.
-  unsigned exact() const { return exact_; }
-  unsigned loosened() const { return loosened_; }
 
 private:
   ModelNode fromToken(const ContentToken &token);
@@ -81,8 +77,8 @@ private:
 
   const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
-  ContentWriter &content_;
-  NameCase &names_;
+  OmittedChars &omitted_;
+  NameSpeller &names_;
   Messenger &mgr_;
   std::vector<const ElementType *> types_;
   // By element type index: the names as XML and SGML write them, and the
@@ -90,8 +86,6 @@ private:
   std::vector<StringC> xmlNames_;
   std::vector<StringC> sgmlNames_;
   std::vector<std::vector<unsigned> > inclusions_;
-  unsigned exact_;
-  unsigned loosened_;
   AttlistConverter attlists_;
 };
 

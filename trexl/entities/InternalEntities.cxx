@@ -1,6 +1,7 @@
 #include "entities/InternalEntities.h"
 
 #include "text/ContentWriter.h"
+#include "text/NameSpeller.h"
 #include "entities/SdataCharTable.h"
 #include "text/XmlChars.h"
 #include "text/XmlOutputCommon.h"
@@ -20,10 +21,16 @@ static bool equalsAscii(const StringC &s, const char *ascii)
   return i == s.size();
 }
 
+// A literal delimited by double quotes in a declaration, where "%" would
+// start a parameter entity; with an apostrophe-delimited one around it.
+static const unsigned declarationLiteral
+  = escMarkup | escInvalid | escQuot | escWhite | escPercent;
+static const unsigned innerLiteral = declarationLiteral | escApos;
+
 InternalEntities::InternalEntities(const XmlOutputOptions &options,
                                    const SdataCharTable *sdataChars,
-                                   ContentWriter &content)
-: options_(options), sdataChars_(sdataChars), content_(content), intEnts_(0)
+                                   ContentWriter &content, NameSpeller &names)
+: options_(options), sdataChars_(sdataChars), content_(content), names_(names)
 {
 }
 
@@ -35,19 +42,19 @@ Boolean InternalEntities::checkFirstSeen(const StringC &name)
   return 1;
 }
 
-// Starts an entry in "intEntities.dtf" when `name` is met for the first
-// time and XML does not predefine it; the entry is written through os().
-Boolean InternalEntities::beginSideDeclaration(const StringC &name)
+// Whether an entry of "intEntities.dtf" is to be written for `name`: at
+// its first reference, unless XML predefines it.
+Boolean InternalEntities::declares(const StringC &name)
 {
-  if (!checkFirstSeen(name) || isPredefinedName(name))
-    return 0;
-  content_.pushOutput(intEnts_);
-  return 1;
+  return checkFirstSeen(name) && !isPredefinedName(name);
 }
 
-void InternalEntities::endSideDeclaration()
+// The end of an entry; written out at once, so that the file holds every
+// declaration made so far.
+void InternalEntities::endDeclaration()
 {
-  content_.popOutput();
+  decls_.stream().put(RE);
+  decls_.stream().flush();
 }
 
 Boolean InternalEntities::isPredefinedName(const StringC &name)
@@ -61,18 +68,17 @@ void InternalEntities::outputCdataEntityReference(const DataEvent &event,
                                                   const Entity &entity)
 {
   content_.setEventLocation(event.location());
-  const StringC &name = entity.name();
+  StringC name(names_.entityName(entity.name()));
   if (isPredefinedName(name)) {
     content_.outputData(event.data(), event.dataLength(), 0, 0);
     return;
   }
   content_.os() << "&" << name << ";";
-  if (beginSideDeclaration(name)) {
-    content_.os() << "<!ENTITY " << name << " \"";
-    content_.outputData(event.data(), event.dataLength(), 1, 0);
-    content_.os() << "\">";
-    content_.os().put(RE);
-    endSideDeclaration();
+  if (declares(name)) {
+    decls_.stream() << "<!ENTITY " << name << " \"";
+    decls_.writeEscaped(event.data(), event.dataLength(), declarationLiteral, &content_);
+    decls_.stream() << "\">";
+    endDeclaration();
   }
 }
 
@@ -90,33 +96,40 @@ void InternalEntities::outputSdataInAttribute(const Char *p, size_t length,
 
 // In an attribute value (`inLit`) a processing instruction is text of the
 // value, and so escaped.
-void InternalEntities::outputSdata(const StringC &name, const Char *text,
+void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
                                    size_t length, Boolean inLit)
 {
+  StringC name(names_.entityName(entityName));
   if (options_.expandInternal || isPredefinedName(name)) {
     outputSdataInPlace(name, text, length, inLit);
     return;
   }
   content_.os() << "&" << name << ";";
-  if (!beginSideDeclaration(name))
+  if (!declares(name))
     return;
-  const StringC *chars;
-  if ((chars = sdataCharacters(text, length)) != 0)
-    declareSdataChars(name, *chars);
+  OutputCharStream &os = decls_.stream();
+  os << "<!ENTITY " << name;
+  if (const StringC *chars = sdataCharacters(text, length)) {
+    os << " \"";
+    outputCharacterReferences(os, *chars);
+    os << "\">";
+  }
   else if (options_.sdataAsPis) {
-    content_.os() << "<!ENTITY " << name << "  '<?sdataEntity " << name
-                  << (inLit ? " \"" : " ");
-    content_.outputData(text, length, inLit, 1);
-    content_.os() << (inLit ? "\" ?>'>" : " ?>'>");
-    content_.os().put(RE);
+    // A processing instruction in an apostrophe-delimited literal; in an
+    // attribute value it is the value's text, in a literal of its own.
+    os << "  '<?sdataEntity " << name << (inLit ? " \"" : " ");
+    decls_.writeEscaped(text, length,
+                        inLit ? innerLiteral
+                              : escMarkup | escInvalid | escApos | escPercent | escLf,
+                        &content_);
+    os << (inLit ? "\" ?>'>" : " ?>'>");
   }
   else {
-    content_.os() << "<!ENTITY " << name << " \"";
-    content_.outputData(text, length, 1, 0);
-    content_.os() << "\"> <!-- originally sdata entity -->";
-    content_.os().put(RE);
+    os << " \"";
+    decls_.writeEscaped(text, length, declarationLiteral, &content_);
+    os << "\"> <!-- originally sdata entity -->";
   }
-  endSideDeclaration();
+  endDeclaration();
 }
 
 // In an attribute value (`inLit`) a processing instruction is text of the
@@ -151,35 +164,21 @@ const StringC *InternalEntities::sdataCharacters(const Char *text, size_t length
   return sdataChars_->characters(text, length);
 }
 
-void InternalEntities::declareSdataChars(const StringC &name, const StringC &chars)
-{
-  OutputCharStream &os = content_.os();
-  os << "<!ENTITY " << name << " \"";
-  outputCharacterReferences(os, chars);
-  os << "\">";
-  os.put(RE);
-}
-
-void InternalEntities::declareInternalEntity(const StringC &name, const StringC &text)
-{
-  if (!beginSideDeclaration(name))
-    return;
-  char quote = getQuoteMark(&text);
-  content_.os() << "<!ENTITY " << name << " " << quote;
-  outputEntityLiteral(text, quote);
-  content_.os() << quote << " >";
-  content_.os().put(RE);
-  endSideDeclaration();
-}
-
 // An entity value keeps its references; what would end the literal, start
 // a parameter entity, or stand as a bare "&" is written as a reference.
-void InternalEntities::outputEntityLiteral(const StringC &text, char quote)
+void InternalEntities::declareInternalEntity(const StringC &entityName, const StringC &text)
 {
+  StringC name(names_.entityName(entityName));
+  if (!declares(name))
+    return;
+  char quote = getQuoteMark(&text);
   unsigned mask = escInvalid | escPercent | escBareAmp | escLf;
   if (quote == '\'')
     mask |= escAposRef;
-  content_.outputEscaped(text.data(), text.size(), mask);
+  decls_.stream() << "<!ENTITY " << name << " " << quote;
+  decls_.writeEscaped(text, mask, &content_);
+  decls_.stream() << quote << " >";
+  endDeclaration();
 }
 
 #ifdef SP_NAMESPACE

@@ -4,8 +4,9 @@
 //
 // Owns the first-seen table of entity names: each name is declared once,
 // by whichever reference comes first. Writes references through the
-// content writer and declarations into the intEntities.dtf stream it is
-// given (not owned). Called by the handler (SDATA and CDATA entity
+// content writer and declarations into a sink of their own over the
+// intEntities.dtf stream it is given (not owned); names as the speller
+// spells them. Called by the handler (SDATA and CDATA entity
 // events), the markup writer (SDATA in attribute values) and the preserved
 // entities (kept internal entities); touches no other state.
 #ifndef InternalEntities_INCLUDED
@@ -20,6 +21,7 @@
 #include "OutputCharStream.h"
 #include "StringC.h"
 #include "core/XmlOutputOptions.h"
+#include "text/TextSink.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -27,15 +29,16 @@ namespace SP_NAMESPACE {
 
 class ContentWriter;
 class Entity;
+class NameSpeller;
 
 class InternalEntities {
 public:
   // `sdataChars`: which SDATA entities stand for characters (not owned;
   // may be null).
   InternalEntities(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-                   ContentWriter &content);
+                   ContentWriter &content, NameSpeller &names);
   // The stream of intEntities.dtf (null while internal entities expand).
-  void setDeclarationFile(OutputCharStream *intEnts) { intEnts_ = intEnts; }
+  void setDeclarationFile(OutputCharStream *intEnts) { decls_.reset(intEnts); }
 
   // The text of an internal CDATA entity in content, kept as a reference
   // (internal entities not expanded); declared at its first reference.
@@ -53,18 +56,17 @@ public:
   static Boolean isPredefinedName(const StringC &name);
 
 private:
-  Boolean beginSideDeclaration(const StringC &name);
-  void endSideDeclaration();
+  Boolean declares(const StringC &name);
+  void endDeclaration();
   const StringC *sdataCharacters(const Char *text, size_t length);
-  void declareSdataChars(const StringC &name, const StringC &chars);
-  void outputEntityLiteral(const StringC &text, char quote);
   void outputSdataInPlace(const StringC &name, const Char *text, size_t length,
                           Boolean inLit);
 
   const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
   ContentWriter &content_;
-  OutputCharStream *intEnts_;
+  NameSpeller &names_;
+  TextSink decls_;
   NamedTable<Named> entTable_;
 };
 

@@ -1,6 +1,7 @@
 #include "entities/PreservedEntities.h"
 
 #include "text/ContentWriter.h"
+#include "text/NameSpeller.h"
 #include "core/FatalMessage.h"
 #include "entities/InternalEntities.h"
 #include "entities/KeptEntities.h"
@@ -50,8 +51,8 @@ static bool isWhite(const Char *s, size_t n)
 
 PreservedEntities::PreservedEntities(ContentWriter &content, OutputFiles &files,
                                      KeptEntities &kept, InternalEntities &internal,
-                                     CmdLineApp &app)
-: content_(content), files_(files), kept_(kept), internal_(internal), app_(app),
+                                     NameSpeller &names, CmdLineApp &app)
+: content_(content), files_(files), kept_(kept), internal_(internal), names_(names), app_(app),
   unsettledSpans_(0), elementDepth_(0)
 {
 }
@@ -259,7 +260,7 @@ void PreservedEntities::closeSpanOutput(size_t i)
 
 void PreservedEntities::writeReference(const StringC &name)
 {
-  content_.os() << "&" << name << ";";
+  content_.os() << "&" << names_.entityName(name) << ";";
 }
 
 void PreservedEntities::completeSpan(size_t i)
@@ -268,7 +269,7 @@ void PreservedEntities::completeSpan(size_t i)
   EntitySpan &span = spans_[i];
   const StringC &name = span.entity->name();
   if (!span.path.empty()) {
-    files_.declareExternalEntity(name, span.declPath);
+    files_.declareExternalEntity(names_.entityName(name), span.declPath);
     kept_.keepFile(name, span.path, span.declPath);
     writeReference(name);
   }
@@ -290,7 +291,7 @@ void PreservedEntities::compareLaterReference(EntitySpan &span)
   // The first one's file may still be open (one file under two names).
   if (kept_.hasFile(first) && kept_.sameAsFile(first, span.bytes, span.readFd)) {
     if (span.sharedWith.size() > 0) {
-      files_.declareExternalEntity(name, kept_.declPathOf(first));
+      files_.declareExternalEntity(names_.entityName(name), kept_.declPathOf(first));
       kept_.keepSharedFile(name, first);
     }
     writeReference(name);

@@ -45,12 +45,13 @@ class InternalEntities;
 class KeptEntities;
 class MemoryOutputByteStream;
 class MessageType1;
+class NameSpeller;
 class OutputFiles;
 
 class PreservedEntities {
 public:
   PreservedEntities(ContentWriter &content, OutputFiles &files, KeptEntities &kept,
-                    InternalEntities &internal, CmdLineApp &app);
+                    InternalEntities &internal, NameSpeller &names, CmdLineApp &app);
   // Closes what a parse cut short left open (after the content writer has
   // unwound its redirections).
   ~PreservedEntities();
@@ -139,6 +140,7 @@ private:
   OutputFiles &files_;
   KeptEntities &kept_;
   InternalEntities &internal_;
+  NameSpeller &names_;
   CmdLineApp &app_;
   // Innermost last: one for each preserved entity whose input is open, or
   // whose elements are.

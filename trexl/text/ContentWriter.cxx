@@ -15,13 +15,12 @@ namespace SP_NAMESPACE {
 
 ContentWriter::ContentWriter(OutputCharStream *document,
                              const OutputCodingSystem *encoding, Messenger &mgr)
-: mgr_(mgr), document_(document), os_(document),
-  fastOs_(dynamic_cast<Utf8OutputCharStream *>(document)), records_(1), declarations_(0),
+: mgr_(mgr), document_(document), out_(document),
   probe_(encoding ? new EncodabilityProbe(encoding) : 0), eventLoc_(0),
   omittedCharReported_(0), useCdata_(0), inCdata_(0), nCdataEndMatched_(0)
 {
   growGatherBuffer(0);
-  os_->setEscaper(escape);
+  document->setEscaper(escape);
 }
 
 ContentWriter::~ContentWriter()
@@ -33,21 +32,18 @@ ContentWriter::~ContentWriter()
 void ContentWriter::finish()
 {
   os().put(RE);
-  os_->flush();
+  out_.stream().flush();
 }
 
 void ContentWriter::setOutput(OutputCharStream *target)
 {
-  os();
-  os_ = target;
-  fastOs_ = dynamic_cast<Utf8OutputCharStream *>(target);
-  records_ = fastOs_ ? fastOs_->translatesRecords()
-                     : dynamic_cast<RecordOutputCharStream *>(target) != 0;
+  out();
+  out_.reset(target);
 }
 
 void ContentWriter::pushOutput(OutputCharStream *target)
 {
-  outputStack_.insert(os_);
+  outputStack_.insert(out_.streamPointer());
   setOutput(target);
 }
 
@@ -70,10 +66,9 @@ void ContentWriter::discard()
 {
   gatherEnd_ = quickLimit_ = gatherBuf_;
   while (!outputStack_.empty()) {
-    delete os_;
-    os_ = outputStack_.get();
+    delete out_.streamPointer();
+    out_.reset(outputStack_.get());
   }
-  setOutput(os_);
 }
 
 // Makes room for `n` more characters than a full gathering holds.
@@ -138,12 +133,10 @@ void ContentWriter::outputData(const Char *s, size_t n, Boolean inLit, Boolean i
   unsigned mask = escMarkup | escInvalid;
   if (inLit)
     mask |= escQuot | escWhite;
-  else if (records_)
+  else if (out_.translatesRecords())
     mask |= escLf;
   if (inSuperLit)
     mask |= escApos;
-  if (os_ == declarations_)
-    mask |= escPercent;
   outputEscaped(s, n, mask);
 }
 
@@ -152,82 +145,16 @@ void ContentWriter::outputRaw(const Char *s, size_t n)
   outputEscaped(s, n, escInvalid);
 }
 
-// Writes whole runs of ordinary characters at a time; only the characters
-// that `mask` selects are looked at one by one.
-void ContentWriter::outputEscaped(const Char *s, size_t n, unsigned mask)
-{
-  os();
-  const Char *end = s + n;
-  for (const Char *p = s; p < end; p++) {
-    p += fastOs_ ? fastOs_->writeOrdinary(p, end - p, mask)
-                 : writeOrdinary(p, end - p, mask);
-    if (p < end)
-      outputSpecial(p, end, mask);
-  }
-}
-
 void ContentWriter::outputCaptured(const StringC &text)
 {
-  if (!records_) {
+  if (!out().translatesRecords()) {
     os() << text;
     return;
   }
   outputEscaped(text.data(), text.size(), escLf);
 }
 
-size_t ContentWriter::writeOrdinary(const Char *s, size_t n, unsigned mask)
-{
-  size_t k = 0;
-  while (k < n && isOrdinary(s[k], mask))
-    k++;
-  if (k > 0)
-    os_->write(s, k);
-  return k;
-}
-
-// The character at `p`, which `mask` asks to escape or leave out.
-void ContentWriter::outputSpecial(const Char *p, const Char *end, unsigned mask)
-{
-  switch (*p) {
-  case '&':
-    if ((mask & escMarkup) || p + 1 == end || !startsXmlReference(p[1]))
-      writeAscii("&amp;");
-    else
-      os().put(*p);
-    break;
-  case '<':
-    writeAscii("&lt;");
-    break;
-  case '>':
-    writeAscii("&gt;");
-    break;
-  case '"':
-    writeAscii("&quot;");
-    break;
-  case '\'':
-    if (mask & escApos)
-      writeAscii("&apos;");
-    else
-      writeAscii("&#39;");
-    break;
-  case '%':
-  case 9:
-  case 10:
-  case 13:
-    outputCharRef(*p);
-    break;
-  default:
-    noteOmittedChar(*p);
-    break;
-  }
-}
-
-void ContentWriter::outputCharRef(Char c)
-{
-  escape(os(), c);
-}
-
-void ContentWriter::noteOmittedChar(Char c)
+void ContentWriter::omitted(Char c)
 {
   if (omittedCharReported_)
     return;
@@ -240,14 +167,6 @@ void ContentWriter::noteOmittedChar(Char c)
 Boolean ContentWriter::encodable(Char c)
 {
   return c < 128 || !probe_ || probe_->encodable(c);
-}
-
-void ContentWriter::writeRun(const Char *s, size_t n)
-{
-  if (fastOs_)
-    fastOs_->writeOrdinary(s, n, 0);
-  else
-    os_->write(s, n);
 }
 
 void ContentWriter::outputCdata(const Char *s, size_t n)
@@ -268,7 +187,7 @@ void ContentWriter::outputCdata(const Char *s, size_t n)
     }
     if (c == '>') {
       if (nCdataEndMatched_ == 2) {
-        writeRun(run, p - run);
+        out_.writeRun(run, p - run);
         os() << "]]><![CDATA[";
         run = p;
       }
@@ -279,13 +198,13 @@ void ContentWriter::outputCdata(const Char *s, size_t n)
     // A character reference means nothing inside a section: write it
     // between two sections.
     bool invalid = isNonXmlChar(c);
-    bool needsRef = !invalid && ((c == LF && records_) || !encodable(c));
+    bool needsRef = !invalid && ((c == LF && out_.translatesRecords()) || !encodable(c));
     if (!invalid && !needsRef)
       continue;
-    writeRun(run, p - run);
+    out_.writeRun(run, p - run);
     run = p + 1;
     if (invalid)
-      noteOmittedChar(c);
+      omitted(c);
     else {
       os() << "]]>";
       outputCharRef(c);
@@ -293,7 +212,7 @@ void ContentWriter::outputCdata(const Char *s, size_t n)
     }
   }
   if (end > run)
-    writeRun(run, end - run);
+    out_.writeRun(run, end - run);
 }
 
 void ContentWriter::writeCdataEnd()

@@ -1,13 +1,16 @@
 // The document's text as XML, and the stream it goes to.
 //
-// Owns the output stack (the current stream and those suspended under
+// Owns the output stack (the current sink and the streams suspended under
 // redirections), the character data gathered from the parser's small data
-// events, the CDATA-section state, and which characters the output
-// encoding can carry. Every writer in the program writes through os(),
-// which first writes the gathered text, so that text and markup never
-// change order; a redirection goes through pushOutput()/popOutput() only.
-// It knows nothing of entities or files: a stream pushed is owned by
-// whoever pushed it (popOutput hands it back), but the document's own.
+// events, the CDATA-section state, which characters the output encoding
+// can carry, and the warning about characters XML cannot hold. Every writer
+// of the document's text writes through os() or out(), which first write
+// the gathered text, so that text and markup never change order; the text
+// goes to an entity's file while a preserved entity redirects it
+// (pushOutput()/popOutput()). Declarations written elsewhere (side files,
+// the DTD) go to sinks of their own. It knows nothing of entities or
+// files: a stream pushed is owned by whoever pushed it (popOutput hands it
+// back), but the document's own.
 #ifndef ContentWriter_INCLUDED
 #define ContentWriter_INCLUDED 1
 
@@ -19,6 +22,7 @@
 #include "Location.h"
 #include "OutputCharStream.h"
 #include "text/OutputStreams.h"
+#include "text/TextSink.h"
 #include "StringC.h"
 
 #include <cstring>
@@ -31,7 +35,7 @@ namespace SP_NAMESPACE {
 class EncodabilityProbe;
 class Messenger;
 
-class ContentWriter {
+class ContentWriter : public OmittedChars {
 public:
   // `document`: the document's stream, owned from here on. `encoding`: the
   // coding system of -b (null: UTF-8, which carries every character).
@@ -41,48 +45,23 @@ public:
   // Deletes the document's stream; finish() must have been called.
   ~ContentWriter();
 
-  // The current output stream, with the gathered text written to it.
-  OutputCharStream &os()
+  // The current sink, with the gathered text written to it.
+  TextSink &out()
   {
     if (gatherEnd_ != gatherBuf_)
       flushPendingText();
-    return *os_;
+    return out_;
   }
+  // Its stream.
+  OutputCharStream &os() { return out().stream(); }
 
   // The current output stream when it is UTF-8, to be written bytes
   // (with the gathered text written to it first), else null.
-  Utf8OutputCharStream *utf8Output()
-  {
-    os();
-    return fastOs_;
-  }
-
-  // ASCII markup: as bytes on a UTF-8 output, else as characters.
-  template <size_t N> void writeAscii(const char (&s)[N])
-  {
-    if (Utf8OutputCharStream *utf8 = utf8Output())
-      utf8->writeBytes(s, N - 1);
-    else
-      os() << s;
-  }
-
-  // Characters as they stand, such as a name.
-  void writeText(const StringC &s)
-  {
-    if (Utf8OutputCharStream *utf8 = utf8Output())
-      utf8->writeOrdinary(s.data(), s.size(), 0);
-    else
-      os() << s;
-  }
-
-  // A record end, as the output writes one (a line feed in a file).
-  void writeRecordEnd()
-  {
-    if (Utf8OutputCharStream *utf8 = utf8Output())
-      utf8->writeBytes(utf8->translatesRecords() ? "\n" : "\r", 1);
-    else
-      os().put(13);
-  }
+  Utf8OutputCharStream *utf8Output() { return out().utf8(); }
+  // ASCII markup, characters as they stand, a record end: as TextSink.
+  template <size_t N> void writeAscii(const char (&s)[N]) { out().writeAscii(s); }
+  void writeText(const StringC &s) { out().writeText(s); }
+  void writeRecordEnd() { out().writeRecordEnd(); }
 
   // Character data of the document, gathered until the next write. With
   // `quickNext`, the data events that follow may take gatherQuick().
@@ -120,11 +99,17 @@ public:
   // Writes text as it stands but for the characters XML cannot hold.
   void outputRaw(const Char *s, size_t n);
   // Writes text escaped as `mask` says (see XmlChars.h).
-  void outputEscaped(const Char *s, size_t n, unsigned mask);
+  void outputEscaped(const Char *s, size_t n, unsigned mask)
+  {
+    out().writeEscaped(s, n, mask, this);
+  }
   // Writes text that is XML already (a converted entity) in place.
   void outputCaptured(const StringC &text);
   // "&#N;" for `c`.
-  void outputCharRef(Char c);
+  void outputCharRef(Char c) { out().writeCharRef(c); }
+  // A character XML cannot hold was left out: warned of once per run, at
+  // the place setEventLocation() gave.
+  void omitted(Char c);
 
   // CDATA mode (an element with CDATA content or a CDATA marked section
   // under -x cdata): data is written into sections, opened lazily.
@@ -162,11 +147,6 @@ public:
   void unwind();
   // Deletes them without writing (a run that ends with a fatal condition).
   void discard();
-  // Whether the current stream is a file's, where a record end is a line
-  // feed and a line feed of the text must be a character reference.
-  Boolean atRecords() const { return records_; }
-  // The stream of entity declarations, where "%" starts a parameter entity.
-  void setDeclarationStream(const OutputCharStream *s) { declarations_ = s; }
   // Ends the document with a line break and writes it out.
   void finish();
 
@@ -202,20 +182,12 @@ private:
   void flushPendingText();
   void writeCdataEnd();
   void setOutput(OutputCharStream *target);
-  size_t writeOrdinary(const Char *s, size_t n, unsigned mask);
-  void outputSpecial(const Char *p, const Char *end, unsigned mask);
-  void writeRun(const Char *s, size_t n);
-  void noteOmittedChar(Char c);
   Boolean encodable(Char c);
 
   Messenger &mgr_;
   OutputCharStream *document_;
-  OutputCharStream *os_;
-  // os_ when it is a UTF-8 stream that takes runs of text directly.
-  Utf8OutputCharStream *fastOs_;
-  Boolean records_;
+  TextSink out_;
   IList<OutputCharStream> outputStack_;
-  const OutputCharStream *declarations_;
   EncodabilityProbe *probe_;
   // Content text is gathered in [gatherBuf_, gatherEnd_) and escaped and
   // written in one pass; the location is that of the first event

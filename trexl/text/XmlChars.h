@@ -21,8 +21,11 @@ enum {
   escLf = 040,       // line feed as &#10; (the record stream drops it)
   escInvalid = 0100, // characters XML 1.0 cannot hold: omitted
   escBareAmp = 0200, // & as &amp; only where it starts no reference
-  escAposRef = 0400,  // ' as &#39; (inside an apostrophe-delimited entity value)
-  recordChar = 01000  // record end or line feed: translated by a record stream
+  escAposRef = 0400, // ' as &#39; (inside an apostrophe-delimited entity value)
+  recordChar = 01000, // record end or line feed: translated by a record stream
+  escLiteralMarkup = 02000, // & < (what starts markup in a DTD's literal)
+  escNumeric = 04000  // no class: the markup characters a mask selects as
+                      // character references, not entity references
 };
 
 struct XmlAsciiClasses {
@@ -34,8 +37,8 @@ struct XmlAsciiClasses {
     of[9] = escWhite;
     of[10] = escWhite | escLf | recordChar;
     of[13] = escWhite | recordChar;
-    of[int('&')] = escMarkup | escBareAmp;
-    of[int('<')] = escMarkup;
+    of[int('&')] = escMarkup | escBareAmp | escLiteralMarkup;
+    of[int('<')] = escMarkup | escLiteralMarkup;
     of[int('>')] = escMarkup;
     of[int('"')] = escQuot;
     of[int('\'')] = escApos | escAposRef;

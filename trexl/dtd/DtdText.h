@@ -7,6 +7,7 @@
 #include "ElementType.h"
 #include "OutputCharStream.h"
 #include "StringC.h"
+#include "text/TextSink.h"
 #include "text/XmlOutputCommon.h"
 
 #ifdef SP_NAMESPACE
@@ -39,17 +40,13 @@ inline void writeDtdComment(OutputCharStream &os, const StringC &text)
   os.put(RE);
 }
 
-// Text in a literal of the DTD: what would end it, start a reference or
-// a parameter entity, or change in the literal, as character references.
-inline void writeDtdLiteral(OutputCharStream &os, const StringC &text)
+// Text in a double-quoted literal of the DTD: what would end it, start a
+// reference or a parameter entity, or change in the literal, as character
+// references; what XML cannot hold left out.
+inline void writeDtdLiteral(TextSink &out, const StringC &text, OmittedChars *omitted)
 {
-  for (size_t i = 0; i < text.size(); i++) {
-    Char c = text[i];
-    if (c == '&' || c == '<' || c == '"' || c == '%' || c == 9 || c == 10 || c == 13)
-      escape(os, c);
-    else
-      os.put(c);
-  }
+  out.writeEscaped(text, escLiteralMarkup | escQuot | escPercent | escWhite | escInvalid
+                           | escNumeric, omitted);
 }
 
 #ifdef SP_NAMESPACE
