@@ -16,7 +16,7 @@
 #include "input/InputDecoders.h"
 #include "entities/InternalEntities.h"
 #include "files/OutputFiles.h"
-#include "dtd/SystemIdUrls.h"
+#include "files/SystemIdUrls.h"
 #include "text/XmlOutputCommon.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The application's message catalogue (numbers 0 to 99 of the application module).
+// The application's messages: options, help and usage errors (numbers 0
+// to 23 and 29 to 35 of the application module).
 #ifndef TrexlMessages_INCLUDED
 #define TrexlMessages_INCLUDED 1
 
@@ -34,13 +35,6 @@ struct TrexlMessages {
   static const MessageType1 mHelp;
   static const MessageType1 badExpansionFactor;
   static const MessageType0 standardOutputClosed;
-  static const MessageType5 invalidInputBytes;
-  static const MessageType4 invalidStreamBytes;
-  static const MessageType5 notUtf8AsDetected;
-  static const MessageType4 notUtf8AsDetectedInStream;
-  static const MessageType1 latin1Controls;
-  static const MessageType2 inputEndsInCharacter;
-  static const MessageType2 unknownInputEncoding;
   static const MessageFragment encodingArg;
   static const MessageType1 iHelp;
   static const MessageType1 tHelp;

@@ -1,8 +1,9 @@
 #include "app/trexl.h"
+#include "files/FileMessages.h"
+#include "app/TrexlMessages.h"
 
 #include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
-#include "app/TrexlMessages.h"
 
 #include "MessageArg.h"
 #include "Owner.h"
@@ -10,7 +11,6 @@
 
 #include "core/Fatal.h"
 #include "files/Paths.h"
-#include "core/XmlOutputMessages.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -387,18 +387,18 @@ int TrexlApp::commit(int result)
   if (!pending_.commit(inputs_.sources(), failure, leftover)) {
     StringC name(convertInput(failure.file.c_str()));
     if (failure.kind == trexl::CommitFailure::overwritesSource)
-      message(XmlOutputMessages::overwritesSource, StringMessageArg(name),
+      message(FileMessages::overwritesSource, StringMessageArg(name),
               StringMessageArg(convertInput(failure.source.c_str())));
     else if (failure.kind == trexl::CommitFailure::overwritesDocument)
-      message(XmlOutputMessages::overwritesDocument, StringMessageArg(name),
+      message(FileMessages::overwritesDocument, StringMessageArg(name),
               StringMessageArg(documentName()));
     else
-      message(XmlOutputMessages::cannotCommitOutputFile, StringMessageArg(name),
+      message(FileMessages::cannotCommitOutputFile, StringMessageArg(name),
               StringMessageArg(convertInput(strerror(failure.error))));
     return trexl::fatalExitStatus;
   }
   if (!leftover.empty())
-    message(XmlOutputMessages::previousOutputLeft,
+    message(FileMessages::previousOutputLeft,
             StringMessageArg(convertInput(leftover.c_str())));
   return result;
 }
@@ -451,7 +451,7 @@ CheckedOutputByteStream *TrexlApp::openDocument()
   std::vector<std::string> failed;
   pending_.makeOutputDirectories(trexl::dirName(documentPath_), failed);
   for (size_t i = 0; i < failed.size(); i++)
-    message(XmlOutputMessages::cannotCreateDirectory,
+    message(FileMessages::cannotCreateDirectory,
             StringMessageArg(convertInput(failed[i].c_str())));
   Boolean numbered = !outputOptions_.overwrite;
   const std::string base(documentPath_);
@@ -460,12 +460,12 @@ CheckedOutputByteStream *TrexlApp::openDocument()
   do {
     documentPath_ = base;
     if (numbered && !trexl::firstFreeName(documentPath_)) {
-      message(XmlOutputMessages::tooManyOutputFiles,
+      message(FileMessages::tooManyOutputFiles,
               StringMessageArg(convertInput(base.c_str())));
       throw trexl::FatalError();
     }
     if (const std::string *source = inputs_.sources().find(documentPath_)) {
-      message(XmlOutputMessages::overwritesSource,
+      message(FileMessages::overwritesSource,
               StringMessageArg(convertInput(documentPath_.c_str())),
               StringMessageArg(convertInput(source->c_str())));
       throw trexl::FatalError();
@@ -474,7 +474,7 @@ CheckedOutputByteStream *TrexlApp::openDocument()
   } while (fd < 0 && numbered && errno == EEXIST);
   StringC name(convertInput(documentPath_.c_str()));
   if (fd < 0) {
-    message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
+    message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),
             StringMessageArg(convertInput(strerror(errno))));
     throw trexl::FatalError();
   }

@@ -1,4 +1,5 @@
 #include "convert/MarkupWriter.h"
+#include "convert/ConvertMessages.h"
 
 #include "text/ContentWriter.h"
 #include "entities/InternalEntities.h"
@@ -6,7 +7,6 @@
 #include "text/OutputStreams.h"
 #include "text/XmlChars.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "ElementType.h"
 #include "Markup.h"
@@ -161,7 +161,7 @@ void MarkupWriter::pi(const PiEvent &event)
     ;
   else if (!startsWithXmlName(s, n)) {
     mgr_.setNextLocation(event.location());
-    mgr_.message(XmlOutputMessages::piNoName);
+    mgr_.message(ConvertMessages::piNoName);
   }
   else if (options_.piEscape) {
     // A PI holds no references: its line breaks stay line breaks.
@@ -171,7 +171,7 @@ void MarkupWriter::pi(const PiEvent &event)
   }
   else if (containsQuestionLt(s, n)) {
     mgr_.setNextLocation(event.location());
-    mgr_.message(XmlOutputMessages::piQuestionLt);
+    mgr_.message(ConvertMessages::piQuestionLt);
   }
   else {
     content_.os() << "<?";

@@ -1,8 +1,8 @@
 #include "convert/XmlOutputEventHandler.h"
+#include "convert/ConvertMessages.h"
 
 #include "core/FatalMessage.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "Entity.h"
 #include "InputSource.h"
@@ -101,7 +101,7 @@ void XmlOutputEventHandler::message(MessageEvent *event)
   if (!dtdHintGiven_ && type && type->module() == &libModule && type->text()
       && strncmp(type->text(), dtdNotFound, sizeof(dtdNotFound) - 1) == 0) {
     dtdHintGiven_ = 1;
-    app_->message(XmlOutputMessages::dtdNotFoundHint);
+    app_->message(ConvertMessages::dtdNotFoundHint);
   }
   ErrorCountEventHandler::message(event);
 }
@@ -118,9 +118,9 @@ void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
 void XmlOutputEventHandler::warnUnconverted(const EndPrologEvent &event)
 {
   for (size_t i = 0; i < event.simpleLinkNames().size(); i++)
-    app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.simpleLinkNames()[i]));
+    app_->message(ConvertMessages::linkFeatures, StringMessageArg(event.simpleLinkNames()[i]));
   if (!event.lpdPointer().isNull())
-    app_->message(XmlOutputMessages::linkFeatures, StringMessageArg(event.lpdPointer()->name()));
+    app_->message(ConvertMessages::linkFeatures, StringMessageArg(event.lpdPointer()->name()));
 }
 
 void XmlOutputEventHandler::notationDecl(NotationDeclEvent *event)
@@ -264,7 +264,7 @@ void XmlOutputEventHandler::externalDataEntity(ExternalDataEntityEvent *event)
 {
   Owner<ExternalDataEntityEvent> owned(event);
   guarded([&] {
-    fatal(*app_, XmlOutputMessages::externalDataEntityReference, event->entity()->name(),
+    fatal(*app_, ConvertMessages::externalDataEntityReference, event->entity()->name(),
           event->location());
   });
 }
@@ -276,7 +276,7 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
     const SubdocEntity *entity = event->entity();
     if (options_.expandExternal) {
       if (subdocDepth_ >= maxSubdocDepth)
-        fatal(*app_, XmlOutputMessages::subdocNestingTooDeep, entity->name(),
+        fatal(*app_, ConvertMessages::subdocNestingTooDeep, entity->name(),
               event->location());
       SgmlParser::Params params;
       params.subdocInheritActiveLinkTypes = 1;
@@ -368,7 +368,7 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
         preserved_.openPreservedEntity(*entity, in);
     }
     else
-      fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+      fatal(*app_, ConvertMessages::unexpectedEntityType, entity->name());
   });
   // After a fatal condition nothing more is read (the storage objects give
   // no more either): the parse runs out of input instead of expanding on.
@@ -401,7 +401,7 @@ void XmlOutputEventHandler::inputClosed(InputSource *in)
         preserved_.closePreservedEntity(*entity, in);
     }
     else
-      fatal(*app_, XmlOutputMessages::unexpectedEntityType, entity->name());
+      fatal(*app_, ConvertMessages::unexpectedEntityType, entity->name());
   });
 }
 

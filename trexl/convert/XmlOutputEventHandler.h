@@ -29,7 +29,7 @@
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
 #include "entities/PreservedEntities.h"
-#include "dtd/SystemIdUrls.h"
+#include "files/SystemIdUrls.h"
 #include "core/Fatal.h"
 #include "core/XmlOutputOptions.h"
 

@@ -1,10 +1,10 @@
 #include "dtd/AttlistConverter.h"
+#include "dtd/DtdMessages.h"
 
 #include "dtd/DtdText.h"
 #include "text/NameSpeller.h"
 #include "entities/SdataCharTable.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "ElementType.h"
 #include "MessageArg.h"
@@ -151,7 +151,7 @@ void AttlistConverter::writeAttribute(TextSink &out, const ElementType &type,
   }
   if (validating && desc.defaultValueType == AttributeDefinitionDesc::current) {
     mgr_.setNextLocation(type.definition()->location());
-    mgr_.message(XmlOutputMessages::currentAttribute, StringMessageArg(def.name()),
+    mgr_.message(DtdMessages::currentAttribute, StringMessageArg(def.name()),
                  StringMessageArg(type.name()));
   }
   if (!realDefaults) {

@@ -1,13 +1,13 @@
 #include "dtd/DoctypeWriter.h"
+#include "dtd/DtdMessages.h"
 
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
 #include "text/OutputStreams.h"
 #include "files/Paths.h"
-#include "dtd/SystemIdUrls.h"
+#include "files/SystemIdUrls.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "Attribute.h"
 #include "Dtd.h"
@@ -158,7 +158,7 @@ void DoctypeWriter::outputNotations(Subset &subset, const Dtd &dtd,
     os.put(RE);
     if (notation->attributeDefTemp()) {
       app_.setNextLocation(notation->defLocation());
-      app_.message(XmlOutputMessages::notationAttributes,
+      app_.message(DtdMessages::notationAttributes,
                    StringMessageArg(notation->name()));
     }
   }
@@ -180,7 +180,7 @@ void DoctypeWriter::outputDataEntities(Subset &subset, const Dtd &dtd,
     outputExternalId(os, *entity);
     if (entity->dataType() != EntityDecl::ndata) {
       app_.setNextLocation(entity->defLocation());
-      app_.message(XmlOutputMessages::externalDataNdata, StringMessageArg(entity->name()));
+      app_.message(DtdMessages::externalDataNdata, StringMessageArg(entity->name()));
     }
     os << " NDATA " << names_.notationName(dataEntity->notation()->name()) << ">";
     os.put(RE);
@@ -311,7 +311,7 @@ void DoctypeWriter::outputExternalId(OutputCharStream &os, const EntityDecl &dec
       break;
     default:
       app_.setNextLocation(decl.defLocation());
-      app_.message(XmlOutputMessages::cannotConvertFsiToUrl, StringMessageArg(*sysIdP));
+      app_.message(DtdMessages::cannotConvertFsiToUrl, StringMessageArg(*sysIdP));
       break;
     }
   }

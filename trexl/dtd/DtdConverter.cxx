@@ -1,11 +1,11 @@
 #include "dtd/DtdConverter.h"
+#include "dtd/DtdMessages.h"
 
 #include "dtd/DtdText.h"
 #include "entities/InternalEntities.h"
 #include "text/NameSpeller.h"
 #include "entities/SdataCharTable.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "Attribute.h"
 #include "ContentToken.h"
@@ -345,7 +345,7 @@ void DtdConverter::warnUndeclarable(const Dtd &dtd)
   for (ConstPtr<Entity> entity = iter.next(); !entity.isNull(); entity = iter.next())
     if (entity->asSubdocEntity()) {
       mgr_.setNextLocation(entity->defLocation());
-      mgr_.message(XmlOutputMessages::subdocEntityDeclared, StringMessageArg(entity->name()));
+      mgr_.message(DtdMessages::subdocEntityDeclared, StringMessageArg(entity->name()));
     }
 }
 

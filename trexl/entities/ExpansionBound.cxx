@@ -1,7 +1,7 @@
 #include "entities/ExpansionBound.h"
+#include "entities/EntityMessages.h"
 
 #include "core/Fatal.h"
-#include "core/XmlOutputMessages.h"
 
 #include "Entity.h"
 #include "MessageArg.h"
@@ -69,7 +69,7 @@ void ExpansionBound::noteInternal(const Entity &entity, size_t size, bool inDtd,
   if (valueLimit_ == 0 || sinceEvent_ <= valueLimit_)
     return;
   mgr_.setNextLocation(loc);
-  mgr_.message(XmlOutputMessages::valueExpansionBound, StringMessageArg(entity.name()),
+  mgr_.message(EntityMessages::valueExpansionBound, StringMessageArg(entity.name()),
                NumberMessageArg(valueLimit_));
   throw trexl::FatalError();
 }
@@ -82,7 +82,7 @@ void ExpansionBound::checkExpansion(const Entity &entity, const Location &loc)
   if (total / factor_ <= read)
     return;
   mgr_.setNextLocation(loc);
-  mgr_.message(XmlOutputMessages::expansionBound, StringMessageArg(entity.name()),
+  mgr_.message(EntityMessages::expansionBound, StringMessageArg(entity.name()),
                NumberMessageArg((unsigned long)total), NumberMessageArg((unsigned long)read),
                NumberMessageArg(factor_));
   throw trexl::FatalError();

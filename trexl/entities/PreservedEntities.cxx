@@ -1,4 +1,5 @@
 #include "entities/PreservedEntities.h"
+#include "entities/EntityMessages.h"
 
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
@@ -9,7 +10,6 @@
 #include "files/OutputFiles.h"
 #include "files/Paths.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "CodingSystem.h"
 #include "Entity.h"
@@ -99,7 +99,7 @@ void PreservedEntities::settleSpans(EventKind kind, const Location &loc)
     }
     if (!pendingBelow)
       return;
-    writeInPlace(active, XmlOutputMessages::entityHoldsMore);
+    writeInPlace(active, EntityMessages::entityHoldsMore);
   }
 }
 
@@ -109,7 +109,7 @@ void PreservedEntities::enterOpeningSpans()
 {
   size_t active;
   while ((active = activeSpan()) != noSpan && spans_[active].state == spanPending)
-    writeInPlace(active, XmlOutputMessages::entityHoldsMore);
+    writeInPlace(active, EntityMessages::entityHoldsMore);
   for (size_t i = active == noSpan ? 0 : active + 1; i < spans_.size(); i++)
     beginSpan(i);
 }
@@ -138,7 +138,7 @@ void PreservedEntities::openPreservedEntity(const Entity &entity, InputSource *i
 {
   const ExternalEntity *external = entity.asExternalEntity();
   if (external && !external->systemIdPointer())
-    fatal(app_, XmlOutputMessages::missingSystemId, entity.name());
+    fatal(app_, EntityMessages::missingSystemId, entity.name());
   EntitySpan span;
   span.entity = &entity;
   span.state = spanOpening;
@@ -230,7 +230,7 @@ void PreservedEntities::reviewClosedSpan(size_t i, InputSource *in)
   if (!span.entity->asExternalEntity())
     closeInternalEntity(i, in);
   else if (span.minDepth < span.baseDepth)
-    writeInPlace(i, XmlOutputMessages::entityEndsOthers);
+    writeInPlace(i, EntityMessages::entityEndsOthers);
   else if (elementDepth_ == span.baseDepth)
     completeSpan(i);
   else if (span.state != spanPending) {
@@ -299,7 +299,7 @@ void PreservedEntities::compareLaterReference(EntitySpan &span)
   else {
     copyInPlace(span.readFd, &span.bytes, name);
     app_.setNextLocation(span.refLoc);
-    app_.message(XmlOutputMessages::entityConvertsDifferently, StringMessageArg(name));
+    app_.message(EntityMessages::entityConvertsDifferently, StringMessageArg(name));
   }
   if (span.readFd >= 0)
     close(span.readFd);
@@ -315,7 +315,7 @@ void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
   if (!span.path.empty()) {
     fd = open(span.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-      fatal(app_, XmlOutputMessages::cannotReadBack, files_.pathToStringC(span.path));
+      fatal(app_, EntityMessages::cannotReadBack, files_.pathToStringC(span.path));
     files_.abandon(span.path);
   }
   copyInPlace(fd, &span.bytes, files_.pathToStringC(span.path));
@@ -345,7 +345,7 @@ void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const Stri
       memcpy(buf + kept, bytes->data() + offset, got);
     }
     else if (!trexl::readFully(fd, offset, buf + kept, sizeof(buf) - kept, got))
-      fatal(app_, XmlOutputMessages::cannotReadBack, name);
+      fatal(app_, EntityMessages::cannotReadBack, name);
     offset += got;
     size_t n = kept + got;
     if (n == 0)

@@ -1,13 +1,13 @@
 #include "files/OutputFiles.h"
+#include "files/FileMessages.h"
 
 #include "core/FatalMessage.h"
 #include "text/OutputStreams.h"
 #include "files/Paths.h"
 #include "files/PendingFiles.h"
 #include "files/SourceFiles.h"
-#include "dtd/SystemIdUrls.h"
+#include "files/SystemIdUrls.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "CodingSystem.h"
 #include "Owner.h"
@@ -111,12 +111,12 @@ CheckedOutputByteStream *OutputFiles::openOutputFile(std::string &path, std::str
       uniqueFilename(path);
     }
     else if (pending_.isDocumentFile(path)) {
-      app_.message(XmlOutputMessages::overwritesDocument,
+      app_.message(FileMessages::overwritesDocument,
                    StringMessageArg(pathToStringC(path)), StringMessageArg(documentName()));
       throw trexl::FatalError();
     }
     else if (const std::string *source = sources_ ? sources_->find(path) : 0) {
-      app_.message(XmlOutputMessages::overwritesSource, StringMessageArg(pathToStringC(path)),
+      app_.message(FileMessages::overwritesSource, StringMessageArg(pathToStringC(path)),
                    StringMessageArg(pathToStringC(*source)));
       throw trexl::FatalError();
     }
@@ -132,7 +132,7 @@ CheckedOutputByteStream *OutputFiles::openOutputFile(std::string &path, std::str
 
 void OutputFiles::cannotOpen(const StringC &name, int error)
 {
-  app_.message(XmlOutputMessages::cannotOpenOutputFile, StringMessageArg(name),
+  app_.message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),
                StringMessageArg(app_.convertInput(strerror(error))));
   throw trexl::FatalError();
 }
@@ -210,10 +210,10 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
         return final;
       if (options_.overwrite || number > 99) {
         if (const std::string *source = sources_ ? sources_->find(final) : 0)
-          app_.message(XmlOutputMessages::overwritesSource, StringMessageArg(pathToStringC(final)),
+          app_.message(FileMessages::overwritesSource, StringMessageArg(pathToStringC(final)),
                        StringMessageArg(pathToStringC(*source)));
         else
-          app_.message(XmlOutputMessages::dtdFileDiffers, StringMessageArg(pathToStringC(final)));
+          app_.message(FileMessages::dtdFileDiffers, StringMessageArg(pathToStringC(final)));
         throw trexl::FatalError();
       }
       final = path + "." + std::to_string(number);
@@ -247,7 +247,7 @@ std::string OutputFiles::entityFilePath(const StringC &systemId)
   else {
     start = 0;
     if (!original.empty() && original[0] == '/')
-      app_.message(XmlOutputMessages::removingLeadingSlashes, StringMessageArg(systemId));
+      app_.message(FileMessages::removingLeadingSlashes, StringMessageArg(systemId));
   }
   while (start < original.size() && original[start] == '/')
     start++;
@@ -256,7 +256,7 @@ std::string OutputFiles::entityFilePath(const StringC &systemId)
   filePath.append(original, start, std::string::npos);
   std::string dirs = trexl::dirName(filePath);
   if (!placeEntityFile(dirs)) {
-    app_.message(XmlOutputMessages::pathOutsideOutputDirectory, StringMessageArg(systemId));
+    app_.message(FileMessages::pathOutsideOutputDirectory, StringMessageArg(systemId));
     if (!options_.writeOutsideOutdir)
       throw trexl::FatalError();
   }
@@ -291,7 +291,7 @@ const StringC *OutputFiles::fileOwner(const std::string &path, const StringC &sy
     if (entityFiles_[f].systemId == systemId)
       return &entityFiles_[f].entity;
     if (options_.overwrite)
-      fatal(app_, XmlOutputMessages::alreadyWroteOutputFile, pathToStringC(path));
+      fatal(app_, FileMessages::alreadyWroteOutputFile, pathToStringC(path));
   }
   return 0;
 }
@@ -345,7 +345,7 @@ int OutputFiles::maybeCreateDirectories(const std::string &path)
   std::vector<std::string> failed;
   bool made = pending_.makeOutputDirectories(path, failed);
   for (size_t i = 0; i < failed.size(); i++)
-    app_.message(XmlOutputMessages::cannotCreateDirectory,
+    app_.message(FileMessages::cannotCreateDirectory,
                  StringMessageArg(pathToStringC(failed[i])));
   return made ? 0 : -1;
 }
@@ -354,7 +354,7 @@ void OutputFiles::uniqueFilename(std::string &filePath)
 {
   const std::string baseFilePath(filePath);
   if (!trexl::firstFreeName(filePath))
-    fatal(app_, XmlOutputMessages::tooManyOutputFiles, pathToStringC(baseFilePath));
+    fatal(app_, FileMessages::tooManyOutputFiles, pathToStringC(baseFilePath));
 }
 
 #ifdef SP_NAMESPACE

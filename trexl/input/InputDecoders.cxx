@@ -1,9 +1,9 @@
 #include "input/InputDecoders.h"
+#include "input/InputMessages.h"
 
 #include "core/Fatal.h"
 #include "files/Paths.h"
 #include "text/IconvEncoder.h"
-#include "app/TrexlMessages.h"
 
 #include "MessageArg.h"
 
@@ -438,17 +438,17 @@ void DecodeReporter::invalidBytes(const DecodeState &state, unsigned long long o
   unsigned long line, column, decidedLine, decidedColumn;
   bool known = position(state, offset, line, column);
   if (decidedAt >= 0 && known && position(state, decidedAt, decidedLine, decidedColumn))
-    app_.message(TrexlMessages::notUtf8AsDetected, name, NumberMessageArg(line),
+    app_.message(InputMessages::notUtf8AsDetected, name, NumberMessageArg(line),
                  NumberMessageArg(column), shown, NumberMessageArg(decidedLine));
   else if (decidedAt >= 0)
-    app_.message(TrexlMessages::notUtf8AsDetectedInStream, name, NumberMessageArg(offset),
+    app_.message(InputMessages::notUtf8AsDetectedInStream, name, NumberMessageArg(offset),
                  shown, NumberMessageArg(decidedAt));
   else if (known)
-    app_.message(TrexlMessages::invalidInputBytes, name, NumberMessageArg(line),
+    app_.message(InputMessages::invalidInputBytes, name, NumberMessageArg(line),
                  NumberMessageArg(column), shown,
                  StringMessageArg(app_.convertInput(encoding)));
   else
-    app_.message(TrexlMessages::invalidStreamBytes, name, NumberMessageArg(offset), shown,
+    app_.message(InputMessages::invalidStreamBytes, name, NumberMessageArg(offset), shown,
                  StringMessageArg(app_.convertInput(encoding)));
   throw trexl::FatalError();
 }
@@ -463,13 +463,13 @@ void DecodeReporter::stopped(DecodeState &state)
 void DecodeReporter::latin1Controls(DecodeState &state)
 {
   state.hintGiven = true;
-  app_.message(TrexlMessages::latin1Controls,
+  app_.message(InputMessages::latin1Controls,
                StringMessageArg(app_.convertInput(state.name.c_str())));
 }
 
 void DecodeReporter::endOfFile(const DecodeState &state, const char *encoding)
 {
-  app_.message(TrexlMessages::inputEndsInCharacter,
+  app_.message(InputMessages::inputEndsInCharacter,
                StringMessageArg(app_.convertInput(state.name.c_str())),
                StringMessageArg(app_.convertInput(encoding)));
   throw trexl::FatalError();

@@ -1,6 +1,6 @@
 #include "input/InputEncodings.h"
+#include "input/InputMessages.h"
 
-#include "app/TrexlMessages.h"
 #include "text/IconvEncoder.h"
 
 #include "MessageArg.h"
@@ -152,12 +152,12 @@ bool InputEncodings::check(CmdLineApp &app)
   bool ok = true;
   const char *staticName;
   if (option_ && !lookup(option_, staticName)) {
-    app.message(TrexlMessages::unknownInputEncoding, StringMessageArg(app.convertInput(option_)),
+    app.message(InputMessages::unknownInputEncoding, StringMessageArg(app.convertInput(option_)),
                 StringMessageArg(app.convertInput("--input-encoding")));
     ok = false;
   }
   if (spEncoding() && !lookup(spEncoding(), staticName)) {
-    app.message(TrexlMessages::unknownInputEncoding,
+    app.message(InputMessages::unknownInputEncoding,
                 StringMessageArg(app.convertInput(spEncoding())),
                 StringMessageArg(app.convertInput("SP_ENCODING")));
     ok = false;

@@ -1,10 +1,10 @@
 #include "text/ContentWriter.h"
+#include "text/TextMessages.h"
 
 #include "text/EncodabilityProbe.h"
 #include "text/OutputStreams.h"
 #include "text/XmlChars.h"
 #include "text/XmlOutputCommon.h"
-#include "core/XmlOutputMessages.h"
 
 #include "Message.h"
 #include "MessageArg.h"
@@ -161,7 +161,7 @@ void ContentWriter::omitted(Char c)
   omittedCharReported_ = 1;
   if (eventLoc_)
     mgr_.setNextLocation(*eventLoc_);
-  mgr_.message(XmlOutputMessages::charNotAllowed, NumberMessageArg(c));
+  mgr_.message(TextMessages::charNotAllowed, NumberMessageArg(c));
 }
 
 Boolean ContentWriter::encodable(Char c)

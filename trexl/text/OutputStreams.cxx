@@ -1,9 +1,9 @@
 #include "text/OutputStreams.h"
+#include "text/TextMessages.h"
 
 #include "core/Fatal.h"
 #include "core/Utf8.h"
 #include "text/XmlChars.h"
-#include "core/XmlOutputMessages.h"
 #include "MessageArg.h"
 
 #include <cerrno>
@@ -76,7 +76,7 @@ void CheckedOutputByteStream::fail(int err)
   StringC reason;
   for (const char *p = why; *p; p++)
     reason += Char((unsigned char)*p);
-  mgr_->message(XmlOutputMessages::cannotWriteOutput, StringMessageArg(name_),
+  mgr_->message(TextMessages::cannotWriteOutput, StringMessageArg(name_),
                 StringMessageArg(reason));
   if (std::uncaught_exceptions() == 0)
     throw trexl::FatalError();

@@ -1,4 +1,4 @@
-#include "dtd/SystemIdUrls.h"
+#include "files/SystemIdUrls.h"
 
 #include "InputSource.h"
 #include "Owner.h"

@@ -1,0 +1,27 @@
+// The event handler's messages: markup XML cannot hold, references, hints
+// (numbers 101, 103, 104, 110, 118, 119 and 133 of the application module).
+#ifndef ConvertMessages_INCLUDED
+#define ConvertMessages_INCLUDED 1
+
+#include "config.h"
+#include "Message.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+struct ConvertMessages {
+  static const MessageType1 externalDataEntityReference;
+  static const MessageType0 piQuestionLt;
+  static const MessageType0 piNoName;
+  static const MessageType1 unexpectedEntityType;
+  static const MessageType1 subdocNestingTooDeep;
+  static const MessageType0 dtdNotFoundHint;
+  static const MessageType1 linkFeatures;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not ConvertMessages_INCLUDED */

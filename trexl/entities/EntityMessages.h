@@ -1,0 +1,27 @@
+// The entity writers' messages: preserved entities and the expansion bound
+// (numbers 109, 121 to 124, 127 and 129 of the application module).
+#ifndef EntityMessages_INCLUDED
+#define EntityMessages_INCLUDED 1
+
+#include "config.h"
+#include "Message.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+struct EntityMessages {
+  static const MessageType1 missingSystemId;
+  static const MessageType1 entityEndsOthers;
+  static const MessageType1 entityHoldsMore;
+  static const MessageType1 entityConvertsDifferently;
+  static const MessageType1 cannotReadBack;
+  static const MessageType4 expansionBound;
+  static const MessageType2 valueExpansionBound;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not EntityMessages_INCLUDED */

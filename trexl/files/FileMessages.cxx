@@ -1,0 +1,41 @@
+#include "files/FileMessages.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+const MessageType2 FileMessages::cannotOpenOutputFile(
+  MessageType::error, &appModule, 108, "cannot open output file %1 (%2)");
+const MessageType1 FileMessages::cannotCreateDirectory(
+  MessageType::warning, &appModule, 111, "cannot create directory %1");
+const MessageType1 FileMessages::tooManyOutputFiles(
+  MessageType::error, &appModule, 112,
+  "already wrote 99 versions of %1; will not overwrite");
+const MessageType1 FileMessages::alreadyWroteOutputFile(
+  MessageType::warning, &appModule, 113,
+  "already wrote output file %1; will not overwrite");
+const MessageType1 FileMessages::removingLeadingSlashes(
+  MessageType::warning, &appModule, 114,
+  "removing leading slashes from output filename %1");
+const MessageType1 FileMessages::pathOutsideOutputDirectory(
+  MessageType::warning, &appModule, 115, "path %1 outside output directory");
+const MessageType2 FileMessages::overwritesDocument(
+  MessageType::error, &appModule, 126,
+  "output file %1 would overwrite the document being written, %2");
+const MessageType2 FileMessages::overwritesSource(
+  MessageType::error, &appModule, 128,
+  "output file %1 would overwrite %2, which this run reads");
+const MessageType1 FileMessages::dtdFileDiffers(
+  MessageType::error, &appModule, 134,
+  "%1 holds another DTD than this document converts to, and is not replaced "
+  "(a document whose internal subset changes the DTD needs a file of its own; "
+  "-x no-overwrite takes a numbered name)");
+const MessageType2 FileMessages::cannotCommitOutputFile(
+  MessageType::error, &appModule, 125, "cannot put output file %1 in place (%2)");
+const MessageType1 FileMessages::previousOutputLeft(
+  MessageType::warning, &appModule, 130,
+  "the previous output files could not all be removed; they stay in %1");
+
+#ifdef SP_NAMESPACE
+}
+#endif

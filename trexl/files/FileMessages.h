@@ -1,0 +1,32 @@
+// The output files' messages: naming, placing, opening and committing them
+// (numbers 108, 111 to 115, 125, 126, 128, 130 and 134 of the application
+// module).
+#ifndef FileMessages_INCLUDED
+#define FileMessages_INCLUDED 1
+
+#include "config.h"
+#include "Message.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+struct FileMessages {
+  static const MessageType2 cannotOpenOutputFile;
+  static const MessageType1 cannotCreateDirectory;
+  static const MessageType1 tooManyOutputFiles;
+  static const MessageType1 alreadyWroteOutputFile;
+  static const MessageType1 removingLeadingSlashes;
+  static const MessageType1 pathOutsideOutputDirectory;
+  static const MessageType2 overwritesDocument;
+  static const MessageType2 overwritesSource;
+  static const MessageType1 dtdFileDiffers;
+  static const MessageType2 cannotCommitOutputFile;
+  static const MessageType1 previousOutputLeft;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not FileMessages_INCLUDED */

@@ -1,0 +1,22 @@
+// The text writers' messages: characters XML cannot hold, failed writes
+// (numbers 116 and 117 of the application module).
+#ifndef TextMessages_INCLUDED
+#define TextMessages_INCLUDED 1
+
+#include "config.h"
+#include "Message.h"
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+struct TextMessages {
+  static const MessageType1 charNotAllowed;
+  static const MessageType2 cannotWriteOutput;
+};
+
+#ifdef SP_NAMESPACE
+}
+#endif
+
+#endif /* not TextMessages_INCLUDED */
