@@ -29,6 +29,8 @@ Keys (before the first section):
   stdout:    closed, full or "file PATH": start trexl with standard output
              closed, on /dev/full, or redirected by the shell to PATH (which
              then needs an expect section)
+  timeout:   seconds each run of the case may take (default: --timeout, 5;
+             a run that takes longer fails the case)
 Sections:
   --- file PATH        an input file written before the run
   --- stdout           the exact standard output
@@ -163,6 +165,13 @@ def xmllint(args, cwd):
     return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
 
 
+class TooSlow(Exception):
+    pass
+
+
+TIMEOUT = 5.0
+
+
 def run_trexl(trexl, case, workdir, extra_args=(), args=None):
     if args is None:
         args = list(extra_args) + shlex.split(case.keys.get("args", ""))
@@ -173,14 +182,18 @@ def run_trexl(trexl, case, workdir, extra_args=(), args=None):
     redirect = {"closed": ">&-", "full": ">/dev/full"}.get(case.keys.get("stdout"))
     if case.keys.get("stdout", "").startswith("file "):
         redirect = "> " + shlex.quote(case.keys["stdout"][5:])
-    if redirect:
-        command = "exec -a trexl %s %s %s" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args), redirect)
-        proc = subprocess.run(["bash", "-c", command], cwd=workdir, env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        proc.stdout = b""
-        return proc
-    return subprocess.run(["trexl"] + args, executable=trexl, cwd=workdir, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    limit = float(case.keys.get("timeout", TIMEOUT))
+    try:
+        if redirect:
+            command = "exec -a trexl %s %s %s" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args), redirect)
+            proc = subprocess.run(["bash", "-c", command], cwd=workdir, env=env, timeout=limit,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            proc.stdout = b""
+            return proc
+        return subprocess.run(["trexl"] + args, executable=trexl, cwd=workdir, env=env,
+                              timeout=limit, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    except subprocess.TimeoutExpired:
+        raise TooSlow("trexl %s took longer than %g s" % (" ".join(args), limit))
 
 
 def show(data):
@@ -202,75 +215,83 @@ def prepare(case, work):
 def check_case(trexl, case, keep):
     problems = []
     top = tempfile.mkdtemp(prefix="trexl-case-")
-    work = os.path.join(top, "work")
-    os.mkdir(work)
     try:
-        prepare(case, work)
-        before = snapshot(work)
-        # argv[0] is "trexl", so that messages carry the program's own name.
-        proc = run_trexl(trexl, case, work)
-        after = snapshot(work)
-
-        status = int(case.keys.get("status", "0"))
-        if proc.returncode != status:
-            problems.append("exit status %d, expected %d" % (proc.returncode, status))
-        expected_files = {}
-        for kind, path, body in case.sections:
-            if kind == "stdout" and proc.stdout != body:
-                problems.append("stdout differs:\n--- got\n%s--- expected\n%s" % (show(proc.stdout), show(body)))
-            elif kind == "stderr" and proc.stderr != body:
-                problems.append("stderr differs:\n--- got\n%s--- expected\n%s" % (show(proc.stderr), show(body)))
-            elif kind in ("expect", "expect-dtd", "unchanged"):
-                expected_files[os.path.normpath(path)] = body
-                got = after.get(os.path.normpath(path))
-                if got is None:
-                    problems.append("file %s was not written" % path)
-                elif got != ("file", body):
-                    problems.append("file %s differs:\n--- got\n%s--- expected\n%s" % (
-                        path, show(got[1].encode() if got[0] == "link" else got[1]), show(body)))
-            elif kind == "absent" and os.path.lexists(os.path.join(work, path)):
-                problems.append("%s exists but must not" % path)
-            elif kind == "manifest":
-                expected_files[os.path.normpath(path)] = None
-                problems += manifest_problems(work, path, body)
-        for path, content in after.items():
-            if path in expected_files:
-                continue
-            if before.get(path) != content:
-                problems.append("unexpected file written: %s" % path)
-        for path in before:
-            if path not in after:
-                problems.append("input file removed: %s" % path)
-
-        xml_mode = case.keys.get("xml", "dtd" if status == 0 else "none")
-        if xml_mode != "none" and proc.stdout:
-            doc = os.path.join(work, ".stdout.xml")
-            with open(doc, "wb") as f:
-                f.write(proc.stdout)
-            lint = ["--noout", "--nonet"] + {"dtd": ["--loaddtd"], "valid": ["--valid"]}.get(
-                xml_mode, []) + [".stdout.xml"]
-            rc, _, err = xmllint(lint, work)
-            if rc != 0 or (xml_mode == "valid" and err):
-                problems.append("standard output is not %s XML:\n%s" % (
-                    "valid" if xml_mode == "valid" else "well-formed", err))
-        for kind, path, body in case.sections:
-            if kind == "expect-dtd" or (kind == "expect" and status == 0 and ".dtf" in path):
-                wrapper = os.path.join(work, ".dtd-check.xml")
-                with open(wrapper, "w") as f:
-                    f.write('<!DOCTYPE x SYSTEM "%s"><x/>\n' % urllib.parse.quote(path))
-                rc, _, err = xmllint(["--noout", "--nonet", "--loaddtd", ".dtd-check.xml"], work)
-                if rc != 0:
-                    problems.append("%s does not read as a DTD subset:\n%s" % (path, err))
-
-        if "roundtrip" in case.keys and not problems:
-            problems += check_roundtrip(trexl, case, top, proc.stdout)
-        if "readback" in case.keys and not problems:
-            problems += check_readback(trexl, case, top, work, proc.stdout)
+        problems = check_case_in(trexl, case, top)
+    except TooSlow as slow:
+        problems = [str(slow)]
     finally:
         if keep and problems:
             print("  kept in %s" % top)
         else:
             shutil.rmtree(top, ignore_errors=True)
+    return problems
+
+
+def check_case_in(trexl, case, top):
+    problems = []
+    work = os.path.join(top, "work")
+    os.mkdir(work)
+    prepare(case, work)
+    before = snapshot(work)
+    # argv[0] is "trexl", so that messages carry the program's own name.
+    proc = run_trexl(trexl, case, work)
+    after = snapshot(work)
+
+    status = int(case.keys.get("status", "0"))
+    if proc.returncode != status:
+        problems.append("exit status %d, expected %d" % (proc.returncode, status))
+    expected_files = {}
+    for kind, path, body in case.sections:
+        if kind == "stdout" and proc.stdout != body:
+            problems.append("stdout differs:\n--- got\n%s--- expected\n%s" % (show(proc.stdout), show(body)))
+        elif kind == "stderr" and proc.stderr != body:
+            problems.append("stderr differs:\n--- got\n%s--- expected\n%s" % (show(proc.stderr), show(body)))
+        elif kind in ("expect", "expect-dtd", "unchanged"):
+            expected_files[os.path.normpath(path)] = body
+            got = after.get(os.path.normpath(path))
+            if got is None:
+                problems.append("file %s was not written" % path)
+            elif got != ("file", body):
+                problems.append("file %s differs:\n--- got\n%s--- expected\n%s" % (
+                    path, show(got[1].encode() if got[0] == "link" else got[1]), show(body)))
+        elif kind == "absent" and os.path.lexists(os.path.join(work, path)):
+            problems.append("%s exists but must not" % path)
+        elif kind == "manifest":
+            expected_files[os.path.normpath(path)] = None
+            problems += manifest_problems(work, path, body)
+    for path, content in after.items():
+        if path in expected_files:
+            continue
+        if before.get(path) != content:
+            problems.append("unexpected file written: %s" % path)
+    for path in before:
+        if path not in after:
+            problems.append("input file removed: %s" % path)
+
+    xml_mode = case.keys.get("xml", "dtd" if status == 0 else "none")
+    if xml_mode != "none" and proc.stdout:
+        doc = os.path.join(work, ".stdout.xml")
+        with open(doc, "wb") as f:
+            f.write(proc.stdout)
+        lint = ["--noout", "--nonet"] + {"dtd": ["--loaddtd"], "valid": ["--valid"]}.get(
+            xml_mode, []) + [".stdout.xml"]
+        rc, _, err = xmllint(lint, work)
+        if rc != 0 or (xml_mode == "valid" and err):
+            problems.append("standard output is not %s XML:\n%s" % (
+                "valid" if xml_mode == "valid" else "well-formed", err))
+    for kind, path, body in case.sections:
+        if kind == "expect-dtd" or (kind == "expect" and status == 0 and ".dtf" in path):
+            wrapper = os.path.join(work, ".dtd-check.xml")
+            with open(wrapper, "w") as f:
+                f.write('<!DOCTYPE x SYSTEM "%s"><x/>\n' % urllib.parse.quote(path))
+            rc, _, err = xmllint(["--noout", "--nonet", "--loaddtd", ".dtd-check.xml"], work)
+            if rc != 0:
+                problems.append("%s does not read as a DTD subset:\n%s" % (path, err))
+
+    if "roundtrip" in case.keys and not problems:
+        problems += check_roundtrip(trexl, case, top, proc.stdout)
+    if "readback" in case.keys and not problems:
+        problems += check_readback(trexl, case, top, work, proc.stdout)
     return problems
 
 
@@ -362,14 +383,18 @@ def show_case(trexl, case):
 
 
 def main():
+    global TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("--trexl", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
     parser.add_argument("--filter", default="", help="run only cases whose name contains this")
     parser.add_argument("--show", action="store_true",
                         help="print what trexl really did, in the case format, instead of checking")
+    parser.add_argument("--timeout", type=float, default=5.0,
+                        help="seconds a run may take unless the case says (default 5)")
     parser.add_argument("files", nargs="+")
     opts = parser.parse_args()
+    TIMEOUT = opts.timeout
     trexl = os.path.abspath(opts.trexl)
     failed = 0
     total = 0

@@ -1,5 +1,6 @@
-// Unit tests of the pure helpers: path text, output file naming, streams
-// and the SDATA character table.
+// Unit tests of the pure helpers: the flag table, path text and files,
+// output file naming, URLs, the decoders, content models, the UTF-8
+// stream and the SDATA character table.
 #include "text/OutputStreams.h"
 #include "files/Paths.h"
 #include "files/PendingFiles.h"
@@ -206,16 +207,16 @@ TEST_F(InScratchDir, MaybeCreateDirectoriesOverARegularFile)
 TEST_F(InScratchDir, UniqueFilenameFillsGaps)
 {
   std::string name("doc.xml");
-  files_->uniqueFilename(name);
+  ASSERT_TRUE(trexl::firstFreeName(name));
   EXPECT_EQ(name, "doc.xml");
   touch("doc.xml");
   touch("doc.xml.1");
-  files_->uniqueFilename(name);
+  ASSERT_TRUE(trexl::firstFreeName(name));
   EXPECT_EQ(name, "doc.xml.2");
   unlink("doc.xml.1");
   touch("doc.xml.2");
   name = "doc.xml";
-  files_->uniqueFilename(name);
+  ASSERT_TRUE(trexl::firstFreeName(name));
   EXPECT_EQ(name, "doc.xml.1");
 }
 
@@ -224,7 +225,7 @@ TEST_F(InScratchDir, UniqueFilenameSkipsNamesAnotherRunClaimed)
   touch("doc.xml");
   touch(trexl::claimName("doc.xml.1"));
   std::string name("doc.xml");
-  files_->uniqueFilename(name);
+  ASSERT_TRUE(trexl::firstFreeName(name));
   EXPECT_EQ(name, "doc.xml.2");
   EXPECT_EQ(trexl::claimName("out/doc.xml.1"), "out/.doc.xml.1.trexl-claim");
 }
@@ -280,7 +281,7 @@ TEST_F(InScratchDir, UniqueFilenameCountsDirectoriesAndDanglingLinks)
   ASSERT_EQ(mkdir("d", 0777), 0);
   ASSERT_EQ(symlink("nowhere", "d.1"), 0);
   std::string name("d");
-  files_->uniqueFilename(name);
+  ASSERT_TRUE(trexl::firstFreeName(name));
   EXPECT_EQ(name, "d.2");
 }
 
@@ -290,8 +291,11 @@ TEST_F(InScratchDir, UniqueFilenameGivesUpAfter99)
   for (int i = 1; i <= 99; i++)
     touch("x." + std::to_string(i));
   std::string name("x");
-  EXPECT_FATAL(files_->uniqueFilename(name),
-               "already wrote 99 versions of \"x\"; will not overwrite");
+  EXPECT_FALSE(trexl::firstFreeName(name));
+  EXPECT_EQ(name, "x");
+  std::string temp;
+  EXPECT_EQ(pending_.openNumbered(name, false, temp), -1);
+  EXPECT_EQ(errno, EEXIST);
 }
 
 TEST(InternalEntities, FirstSeenOncePerName)
@@ -317,7 +321,7 @@ static std::string url(const std::u32string &name)
   OpenSP::StringC in, out;
   for (char32_t c : name)
     in += OpenSP::Char(c);
-  EXPECT_EQ(OpenSP::SystemIdUrls::filenameToUrl(in, out), 1);
+  OpenSP::SystemIdUrls::filenameToUrl(in, out);
   std::string result;
   for (size_t i = 0; i < out.size(); i++)
     result += out[i] < 128 ? char(out[i]) : '?';

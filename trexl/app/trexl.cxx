@@ -61,7 +61,6 @@ TrexlApp::TrexlApp()
   registerInfo(TrexlMessages::info1, false);
   registerInfo(TrexlMessages::info2, false);
   registerInfo(TrexlMessages::info3, false);
-  setup_.sdataChars = &sdataChars_;
   setup_.sources = &inputs_.sources();
   setup_.pending = &pending_;
   setup_.fatal = &fatal_;
@@ -327,6 +326,7 @@ void TrexlApp::checkCatalogs()
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
   outputOptions_.settle();
+  setup_.sdataChars = outputOptions_.sdataAsChars && !outputOptions_.sdataAsPis ? &sdataChars_ : 0;
   checkDoctypeIds();
   if (!encodings_.check(*this))
     usageError_ = 1;
@@ -453,25 +453,24 @@ CheckedOutputByteStream *TrexlApp::openDocument()
   for (size_t i = 0; i < failed.size(); i++)
     message(FileMessages::cannotCreateDirectory,
             StringMessageArg(convertInput(failed[i].c_str())));
-  Boolean numbered = !outputOptions_.overwrite;
   const std::string base(documentPath_);
   std::string temp;
   int fd;
-  do {
-    documentPath_ = base;
-    if (numbered && !trexl::firstFreeName(documentPath_)) {
-      message(FileMessages::tooManyOutputFiles,
-              StringMessageArg(convertInput(base.c_str())));
+  if (!outputOptions_.overwrite) {
+    fd = pending_.openNumbered(documentPath_, true, temp);
+    if (fd < 0 && errno == EEXIST) {
+      message(FileMessages::tooManyOutputFiles, StringMessageArg(convertInput(base.c_str())));
       throw trexl::FatalError();
     }
-    if (const std::string *source = inputs_.sources().find(documentPath_)) {
-      message(FileMessages::overwritesSource,
-              StringMessageArg(convertInput(documentPath_.c_str())),
-              StringMessageArg(convertInput(source->c_str())));
-      throw trexl::FatalError();
-    }
-    fd = pending_.open(documentPath_, numbered, true, temp);
-  } while (fd < 0 && numbered && errno == EEXIST);
+  }
+  else if (const std::string *source = inputs_.sources().find(documentPath_)) {
+    message(FileMessages::overwritesSource,
+            StringMessageArg(convertInput(documentPath_.c_str())),
+            StringMessageArg(convertInput(source->c_str())));
+    throw trexl::FatalError();
+  }
+  else
+    fd = pending_.open(documentPath_, false, true, temp);
   StringC name(convertInput(documentPath_.c_str()));
   if (fd < 0) {
     message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),

@@ -77,7 +77,8 @@ struct XmlOutputSetup {
   // The file the document is written to with -o (null: standard output);
   // the DOCTYPE names the side files relative to its directory.
   const char *documentPath;
-  // Which SDATA entities stand for characters (not owned; may be null).
+  // Which SDATA entities are written as the characters they stand for
+  // (not owned; null when none is: sdata-as-chars off, or sdata-as-pis on).
   const SdataCharTable *sdataChars;
   // The files the run reads, which no output may overwrite (not owned;
   // may be null).

@@ -194,10 +194,7 @@ void AttlistConverter::writeDefault(TextSink &out, const AttributeDefinition &de
     size_t length;
     const Location *loc;
     while (iter.next(type, p, length, loc)) {
-      const StringC *chars = 0;
-      if (type == TextItem::sdata && options_.sdataAsChars && !options_.sdataAsPis
-          && sdataChars_)
-        chars = sdataChars_->characters(p, length);
+      const StringC *chars = type == TextItem::sdata ? sdataCharacters(sdataChars_, p, length) : 0;
       if (chars)
         value += *chars;
       else if (type == TextItem::data || type == TextItem::cdata || type == TextItem::sdata)

@@ -1,4 +1,5 @@
 #include "dtd/ContentModel.h"
+#include "core/Ascii.h"
 
 #include "dtd/Glushkov.h"
 
@@ -305,12 +306,6 @@ void appendOccurrence(StringC &text, Occurrence occurrence)
   static const char marks[] = { 0, '?', '+', '*' };
   if (occurrence != ModelNode::once)
     text += Char(marks[occurrence]);
-}
-
-void appendAscii(StringC &text, const char *ascii)
-{
-  for (; *ascii; ascii++)
-    text += Char((unsigned char)*ascii);
 }
 
 void appendNode(StringC &text, const ModelNode &node, bool sgml,

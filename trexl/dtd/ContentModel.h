@@ -38,9 +38,9 @@ public:
     bool mixed = false;
     std::vector<std::string> loosened;
   };
-  // Converts `sgml` (element names already as the XML names them), with
-  // `inclusions` the names that inclusions may bring into the element,
-  // and `acceptsEmpty` for an element that may also be empty (#CONREF).
+  // Converts `sgml`, with `inclusions` the names that inclusions may bring
+  // into the element, and `acceptsEmpty` for an element that may also be
+  // empty (#CONREF). Names are numbers in all three, as in ModelNode.
   static Result convert(const ModelNode &sgml, const std::vector<unsigned> &inclusions,
                         bool acceptsEmpty);
   // Whether `model` is deterministic by XML 1.0's rule: no two positions

@@ -316,9 +316,8 @@ void DtdConverter::writeInternalEntities(TextSink &out, const Dtd &dtd, Selectio
     const StringC &text = entity->asInternalEntity()->string();
     const StringC *chars = 0;
     bool declarable = entity->dataType() == EntityDecl::cdata;
-    if (entity->dataType() == EntityDecl::sdata && options_.sdataAsChars && !options_.sdataAsPis
-        && sdataChars_)
-      declarable = (chars = sdataChars_->characters(text.data(), text.size())) != 0;
+    if (entity->dataType() == EntityDecl::sdata)
+      declarable = (chars = sdataCharacters(sdataChars_, text.data(), text.size())) != 0;
     // Markup in SGML is not markup in XML: only plain text.
     if (entity->dataType() == EntityDecl::sgmlText)
       declarable = std::find(text.data(), text.data() + text.size(), Char('<'))

@@ -1,9 +1,10 @@
-// What the writers of XML declarations share: ASCII into a string, an
-// element type's declared content, comments and literals of a DTD.
+// What the writers of XML declarations share: an element type's declared
+// content, comments and literals of a DTD.
 #ifndef DtdText_INCLUDED
 #define DtdText_INCLUDED 1
 
 #include "config.h"
+#include "core/Ascii.h"
 #include "ElementType.h"
 #include "OutputCharStream.h"
 #include "StringC.h"
@@ -13,12 +14,6 @@
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
-
-inline void appendAscii(StringC &s, const char *ascii)
-{
-  for (; *ascii; ascii++)
-    s += Char((unsigned char)*ascii);
-}
 
 inline ElementDefinition::DeclaredContent declaredContentOf(const ElementType &type)
 {

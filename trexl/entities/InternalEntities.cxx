@@ -1,4 +1,5 @@
 #include "entities/InternalEntities.h"
+#include "core/Ascii.h"
 
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
@@ -11,15 +12,6 @@
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
-
-static bool equalsAscii(const StringC &s, const char *ascii)
-{
-  size_t i = 0;
-  for (; ascii[i]; i++)
-    if (i >= s.size() || s[i] != Char((unsigned char)ascii[i]))
-      return false;
-  return i == s.size();
-}
 
 // A literal delimited by double quotes in a declaration, where "%" would
 // start a parameter entity; with an apostrophe-delimited one around it.
@@ -109,7 +101,7 @@ void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
     return;
   OutputCharStream &os = decls_.stream();
   os << "<!ENTITY " << name;
-  if (const StringC *chars = sdataCharacters(text, length)) {
+  if (const StringC *chars = sdataCharacters(sdataChars_, text, length)) {
     os << " \"";
     outputCharacterReferences(os, *chars);
     os << "\">";
@@ -138,7 +130,7 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
                                           size_t length, Boolean inLit)
 {
   const StringC *chars;
-  if ((chars = sdataCharacters(text, length)) != 0) {
+  if ((chars = sdataCharacters(sdataChars_, text, length)) != 0) {
     if (inLit)
       content_.outputData(chars->data(), chars->size(), inLit, 0);
     else
@@ -154,14 +146,6 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
     content_.outputData(text, length, inLit, 0);
     content_.os() << (inLit ? "&quot; ?&gt;" : " ?>");
   }
-}
-
-// The characters an SDATA text stands for, when they are to be written.
-const StringC *InternalEntities::sdataCharacters(const Char *text, size_t length)
-{
-  if (!options_.sdataAsChars || options_.sdataAsPis || !sdataChars_)
-    return 0;
-  return sdataChars_->characters(text, length);
 }
 
 // An entity value keeps its references; what would end the literal, start

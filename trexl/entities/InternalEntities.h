@@ -34,7 +34,7 @@ class NameSpeller;
 class InternalEntities {
 public:
   // `sdataChars`: which SDATA entities stand for characters (not owned;
-  // may be null).
+  // null when none is to be written as characters).
   InternalEntities(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
                    ContentWriter &content, NameSpeller &names);
   // The stream of intEntities.dtf (null while internal entities expand).
@@ -58,7 +58,6 @@ public:
 private:
   Boolean declares(const StringC &name);
   void endDeclaration();
-  const StringC *sdataCharacters(const Char *text, size_t length);
   void outputSdataInPlace(const StringC &name, const Char *text, size_t length,
                           Boolean inLit);
 

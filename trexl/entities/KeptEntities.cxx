@@ -11,9 +11,6 @@
 namespace SP_NAMESPACE {
 #endif
 
-// How much of a file is compared at a time (kept small: on the stack).
-enum { compareChunk = 16384 };
-
 static bool isBareAmp(const StringC &text, size_t i)
 {
   return text[i] == '&' && (i + 1 == text.size() || !startsXmlReference(text[i + 1]));
@@ -49,21 +46,6 @@ static bool isReplacementOf(const StringC &replacement, const StringC &text)
       return false;
   }
   return j == replacement.size();
-}
-
-// Whether the files open at `fd1` and `fd2` hold the same bytes.
-static bool sameContents(int fd1, int fd2)
-{
-  char buf1[compareChunk], buf2[compareChunk];
-  for (off_t offset = 0;; offset += sizeof(buf1)) {
-    size_t n1, n2;
-    if (!trexl::readFully(fd1, offset, buf1, sizeof(buf1), n1)
-        || !trexl::readFully(fd2, offset, buf2, sizeof(buf2), n2) || n1 != n2
-        || memcmp(buf1, buf2, n1) != 0)
-      return false;
-    if (n1 < sizeof(buf1))
-      return true;
-  }
 }
 
 KeptEntities::KeptEntity &KeptEntities::entry(const StringC &name)
@@ -110,17 +92,10 @@ void KeptEntities::keepSharedFile(const StringC &name, const StringC &owner)
 // A small file read back once: later references compare with it in memory.
 void KeptEntities::cacheFile(KeptEntity &kept)
 {
-  static const off_t cacheLimit = 1 << 20;
-  int fd = open(kept.file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  off_t size = lseek(fd, 0, SEEK_END);
-  size_t got;
-  if (size >= 0 && size <= cacheLimit) {
-    kept.bytes.resize(size);
-    kept.cached = trexl::readFully(fd, 0, &kept.bytes[0], size, got) && got == size_t(size);
-  }
-  close(fd);
+  static const size_t cacheLimit = 1 << 20;
+  kept.cached = trexl::readFile(kept.file, cacheLimit, kept.bytes) == 0;
+  if (!kept.cached)
+    kept.bytes.clear();
 }
 
 Boolean KeptEntities::sameAsFile(const StringC &name, const std::string &bytes,
@@ -130,7 +105,7 @@ Boolean KeptEntities::sameAsFile(const StringC &name, const std::string &bytes,
   if (kept->cached)
     return bytes == kept->bytes;
   int first = open(kept->file.c_str(), O_RDONLY | O_CLOEXEC);
-  Boolean same = first >= 0 && sameContents(first, readFd);
+  Boolean same = first >= 0 && trexl::sameContents(first, readFd);
   if (first >= 0)
     close(first);
   return same;

@@ -27,7 +27,7 @@ namespace SP_NAMESPACE {
 
 static const size_t noSpan = size_t(-1);
 
-// How much of a file is read back at a time (kept small: on the stack).
+// How much of a converted text in memory is decoded at a time.
 enum { readChunk = 16384 };
 
 // Whether `loc` lies in the text of `entity`, or of an entity referenced
@@ -334,40 +334,35 @@ void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const Stri
   // other way round by default).
   Owner<Decoder> decoder(app_.outputCodingSystem()->makeDecoder(0));
   StringC textDecl(files_.textDeclaration());
-  char buf[readChunk];
-  Char chars[readChunk];
-  size_t kept = 0;
+  std::string undecoded;
+  std::vector<Char> chars;
   Boolean atStart = 1;
-  for (off_t offset = 0;;) {
-    size_t got;
-    if (fd < 0) {
-      got = std::min(bytes->size() - size_t(offset), sizeof(buf) - kept);
-      memcpy(buf + kept, bytes->data() + offset, got);
-    }
-    else if (!trexl::readFully(fd, offset, buf + kept, sizeof(buf) - kept, got))
-      fatal(app_, EntityMessages::cannotReadBack, name);
-    offset += got;
-    size_t n = kept + got;
-    if (n == 0)
-      break;
+  auto decode = [&](const char *p, size_t n) {
+    undecoded.append(p, n);
+    chars.resize(undecoded.size());
     const char *rest;
-    size_t count = decoder->decode(chars, buf, n, &rest);
+    size_t count = decoder->decode(chars.data(), undecoded.data(), undecoded.size(), &rest);
     // Every line feed in the file is a record end: the text's own are
     // character references there.
     for (size_t c = 0; c < count; c++)
       if (chars[c] == LF)
         chars[c] = RE;
-    StringC text(chars, count);
-    if (atStart && textDecl.size() > 0 && text.size() >= textDecl.size()
-        && StringC(text.data(), textDecl.size()) == textDecl)
-      text = StringC(text.data() + textDecl.size(), text.size() - textDecl.size());
+    size_t skip = 0;
+    if (atStart && textDecl.size() > 0 && count >= textDecl.size()
+        && StringC(chars.data(), textDecl.size()) == textDecl)
+      skip = textDecl.size();
     atStart = 0;
-    content_.outputCaptured(text);
-    kept = n - (rest - buf);
-    memmove(buf, rest, kept);
-    if (got == 0)
-      break;
+    content_.outputCaptured(StringC(chars.data() + skip, count - skip));
+    undecoded.erase(0, rest - undecoded.data());
+    return true;
+  };
+  if (fd >= 0) {
+    if (!trexl::readChunks(fd, decode))
+      fatal(app_, EntityMessages::cannotReadBack, name);
+    return;
   }
+  for (size_t at = 0; at < bytes->size(); at += readChunk)
+    decode(bytes->data() + at, std::min<size_t>(readChunk, bytes->size() - at));
 }
 
 void PreservedEntities::removeSpan(size_t i)

@@ -1,21 +1,19 @@
 #include "entities/SdataCharTable.h"
 
-#include <sys/stat.h>
-
 #include "entities/IsoEntities.h"
+#include "files/Paths.h"
 #include "core/Utf8.h"
 #include "text/XmlChars.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
 
-// The name of an ISO placeholder, "[" name spaces "]": [*start, *end).
+// Whether the SDATA text is an ISO placeholder, "[" name spaces "]"; its
+// name then ends at `end` (it starts at 1).
 static bool placeholderName(const Char *text, size_t length, size_t &end)
 {
   if (length < 3 || text[0] != '[' || text[length - 1] != ']')
@@ -98,25 +96,15 @@ bool SdataCharTable::addFile(const std::string &path, std::string &error)
     recent.found = false;
   }
   // Far more than every entity set there is; a device would never end.
-  static const off_t sizeLimit = 16 << 20;
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    error = "not a regular file";
+  static const size_t sizeLimit = 16 << 20;
+  std::string text;
+  int failed = trexl::readFile(path, sizeLimit, text);
+  if (failed) {
+    error = failed == EINVAL ? "not a regular file"
+            : failed == EFBIG ? "larger than 16 MiB" : strerror(failed);
     return false;
   }
-  if (stat(path.c_str(), &status) == 0 && status.st_size > sizeLimit) {
-    error = "larger than 16 MiB";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in)
-    text << in.rdbuf();
-  if (!in || in.bad()) {
-    error = strerror(errno);
-    return false;
-  }
-  return addDeclarations(text.str(), error);
+  return addDeclarations(text, error);
 }
 
 namespace {
@@ -188,21 +176,14 @@ private:
 
 bool decodeUtf8(const std::string &s, StringC &out)
 {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = s[i];
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2
-                : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || s.size() - i <= size_t(extra))
+  const unsigned char *p = (const unsigned char *)s.data(), *end = p + s.size();
+  while (p < end) {
+    Char c = *p;
+    int n = c < 0x80 ? 1 : utf8Sequence(p, end, c);
+    if (n <= 0)
       return false;
-    Char c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; k++) {
-      unsigned char next = s[i + k];
-      if ((next & 0xC0) != 0x80)
-        return false;
-      c = (c << 6) | (next & 0x3F);
-    }
     out += c;
-    i += extra + 1;
+    p += n;
   }
   return true;
 }

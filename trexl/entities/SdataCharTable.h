@@ -43,6 +43,14 @@ private:
   mutable unsigned nextRecent_ = 0;
 };
 
+// What `table` says of `text`, where there is a table: the writers are
+// given none when SDATA entities are not to become characters.
+inline const StringC *sdataCharacters(const SdataCharTable *table, const Char *text,
+                                      size_t length)
+{
+  return table ? table->characters(text, length) : 0;
+}
+
 #ifdef SP_NAMESPACE
 }
 #endif

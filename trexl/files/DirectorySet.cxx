@@ -22,12 +22,6 @@ static const char manifestHeader[] = "trexl-manifest 1\n";
 
 namespace {
 
-std::string baseName(const std::string &path)
-{
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 mode_t newDirectoryMode()
 {
   mode_t mask = umask(0);

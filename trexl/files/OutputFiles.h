@@ -76,6 +76,10 @@ public:
   // "<?xml encoding=...?>" for -b, empty for UTF-8, after the byte order
   // mark that UTF-16 needs: what entity files begin with.
   StringC textDeclaration();
+  // The start of a file trexl writes beside the document: its text
+  // declaration (one for UTF-8 too with `declareUtf8`) and a comment that
+  // says who wrote it.
+  void writeFileHeader(OutputCharStream &s, bool declareUtf8);
   // Whether the output encoding needs a byte order mark (UTF-16).
   Boolean byteOrderMark() const { return byteOrderMark_; }
 
@@ -86,11 +90,6 @@ public:
   // (never the root). Returns 0 when `path` exists afterwards, -1 when
   // creating `path` itself failed; each level that fails is reported.
   int maybeCreateDirectories(const std::string &path);
-  // Replaces `filePath` by the first name among itself and its variants
-  // ".1" to ".99" of which nothing exists (a link counts, dangling or not)
-  // and that no other run has claimed. Reports and ends the process with
-  // exit status 1 when all are taken.
-  void uniqueFilename(std::string &filePath);
   // Writes the converted DTD, `bytes` in the output encoding, to `path`
   // unless a file there holds it already; returns the name it has. A file there that holds another is
   // not replaced: that ends the process, or with -x no-overwrite the first

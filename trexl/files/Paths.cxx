@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,12 @@ std::string dirName(const std::string &path)
   if (slash == 0)
     return "/";
   return path.substr(0, slash);
+}
+
+std::string baseName(const std::string &path)
+{
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 static std::string currentDirectory()
@@ -119,6 +126,64 @@ bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got)
     got += r;
   }
   return true;
+}
+
+// Small enough for the stack of whoever reads.
+enum { chunkSize = 16384 };
+
+bool readChunks(int fd, const std::function<bool(const char *, size_t)> &each)
+{
+  char buf[chunkSize];
+  for (long long offset = 0;;) {
+    size_t got;
+    if (!readFully(fd, offset, buf, sizeof(buf), got))
+      return false;
+    if (got == 0 || !each(buf, got) || got < sizeof(buf))
+      return true;
+    offset += got;
+  }
+}
+
+int readFile(const std::string &path, size_t limit, std::string &bytes)
+{
+  // A pipe would wait for a writer before it is seen to be one.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return errno;
+  struct stat status;
+  int error = fstat(fd, &status) != 0 ? errno
+              : !S_ISREG(status.st_mode) ? EINVAL
+              : (unsigned long long)status.st_size > limit ? EFBIG : 0;
+  bytes.clear();
+  if (!error && !readChunks(fd, [&](const char *p, size_t n) {
+        bytes.append(p, n);
+        return bytes.size() <= limit;
+      }))
+    error = errno;
+  // It grew while read.
+  if (!error && bytes.size() > limit)
+    error = EFBIG;
+  close(fd);
+  return error;
+}
+
+bool sameContents(int fd1, int fd2)
+{
+  char buf1[chunkSize], buf2[chunkSize];
+  for (long long offset = 0;; offset += sizeof(buf1)) {
+    size_t n1, n2;
+    if (!readFully(fd1, offset, buf1, sizeof(buf1), n1)
+        || !readFully(fd2, offset, buf2, sizeof(buf2), n2) || n1 != n2
+        || memcmp(buf1, buf2, n1) != 0)
+      return false;
+    if (n1 < sizeof(buf1))
+      return true;
+  }
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 static std::vector<std::string> components(const std::string &absolute)

@@ -1,11 +1,15 @@
-// Paths and files for output file placement. Purely lexical unless
-// a comment says otherwise; '/' is the only separator.
+// Paths and files: the text of paths (lexical: the file system is not
+// touched), where they really lead (realLocation), and reading and syncing
+// files. '/' is the only separator.
 #ifndef Paths_INCLUDED
 #define Paths_INCLUDED 1
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace trexl {
 
@@ -13,6 +17,9 @@ namespace trexl {
 // its last component and the slashes before it; "." when there is no
 // directory part, "/" for the root.
 std::string dirName(const std::string &path);
+
+// The last component of `path` (all of it when there is no '/').
+std::string baseName(const std::string &path);
 
 // Absolute form of `path`: resolved against the current directory, with
 // "." and ".." components and repeated slashes removed, without touching
@@ -34,6 +41,22 @@ std::string realLocation(const std::string &path);
 // Reads up to `n` bytes at `offset` of the file open at `fd` into `buf`,
 // fewer only at its end; `got` tells how many. False on a read error.
 bool readFully(int fd, long long offset, char *buf, size_t n, size_t &got);
+
+// Reads the file open at `fd` from its start, a chunk of at most 16 KiB at
+// a time, handing each to `each` until that returns false or the file
+// ends. False on a read error.
+bool readChunks(int fd, const std::function<bool(const char *, size_t)> &each);
+
+// The whole of the regular file at `path`, when it holds at most `limit`
+// bytes: returns 0, or why not as an errno value (EFBIG when it holds
+// more, EINVAL when it is no regular file).
+int readFile(const std::string &path, size_t limit, std::string &bytes);
+
+// Whether the files open at `fd1` and `fd2` hold the same bytes.
+bool sameContents(int fd1, int fd2);
+
+// Whether the two describe one file (by device and inode).
+bool sameFile(const struct stat &a, const struct stat &b);
 
 // Flushes the file or directory at `path` (opened with `flags` added) to
 // the disk. False, with errno kept, when it cannot be opened or synced.

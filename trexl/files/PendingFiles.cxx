@@ -48,21 +48,10 @@ mode_t newFileMode()
   return 0666 & ~mask;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 std::string realPath(const std::string &path)
 {
   std::string full = fullPath(path);
   return full.empty() ? full : realLocation(full);
-}
-
-std::string baseName(const std::string &path)
-{
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // What a temporary name adds to the final one: "." before, ".trexl-XXXXXX" after.
@@ -254,17 +243,28 @@ std::string claimName(const std::string &path)
   return dirName(path) + "/." + base + ".trexl-claim";
 }
 
+bool isFreeName(const std::string &path)
+{
+  struct stat status;
+  return lstat(path.c_str(), &status) != 0 && lstat(claimName(path).c_str(), &status) != 0;
+}
+
+bool firstNumberedName(std::string &path, const std::function<bool(const std::string &)> &usable)
+{
+  std::string name(path);
+  for (int num = 1; num <= 100; num++) {
+    if (usable(name)) {
+      path = name;
+      return true;
+    }
+    name = path + "." + std::to_string(num);
+  }
+  return false;
+}
+
 bool firstFreeName(std::string &path)
 {
-  const std::string base(path);
-  struct stat status;
-  for (int num = 1;; num++) {
-    if (lstat(path.c_str(), &status) != 0 && lstat(claimName(path).c_str(), &status) != 0)
-      return true;
-    if (num > 99)
-      return false;
-    path = base + "." + std::to_string(num);
-  }
+  return firstNumberedName(path, isFreeName);
 }
 
 void PendingFiles::setDocument(const std::string &path)
@@ -374,6 +374,22 @@ int PendingFiles::open(const std::string &path, bool numbered, bool isDocument,
     pending_.push_back(file);
   }
   return fd;
+}
+
+int PendingFiles::openNumbered(std::string &path, bool isDocument, std::string &temp)
+{
+  const std::string base(path);
+  for (;;) {
+    path = base;
+    if (!firstFreeName(path)) {
+      errno = EEXIST;
+      return -1;
+    }
+    int fd = open(path, true, isDocument, temp);
+    // Taken meanwhile by another run: the next one.
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
 }
 
 void PendingFiles::abandon(const std::string &temp)

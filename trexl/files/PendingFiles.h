@@ -17,6 +17,7 @@
 
 #include "files/DirectorySet.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,9 +29,16 @@ class SourceFiles;
 // The temporary name that claims the numbered name `path` for one run.
 std::string claimName(const std::string &path);
 
+// Whether nothing exists at `path` (a link counts, dangling or not) and no
+// other run has claimed it.
+bool isFreeName(const std::string &path);
+
 // Replaces `path` by the first name among itself and its variants ".1" to
-// ".99" of which nothing exists (a link counts, dangling or not) and that no
-// other run has claimed. Returns false when all are taken.
+// ".99" that `usable` accepts. Returns false, `path` as it was, when none
+// does.
+bool firstNumberedName(std::string &path, const std::function<bool(const std::string &)> &usable);
+
+// The same for the first free name.
 bool firstFreeName(std::string &path);
 
 // Why a commit did not happen or stopped: the final name concerned, and
@@ -81,6 +89,11 @@ public:
   // set-group-ID, or those of a new file under the umask. Returns the
   // descriptor, with the temporary name in `temp`, or -1 with errno set.
   int open(const std::string &path, bool numbered, bool isDocument, std::string &temp);
+  // Opens a new temporary file for the first free numbered name of `path`
+  // (firstFreeName), claimed: one that another run claims first is passed
+  // over. `path` receives the name taken; -1 with errno set when it cannot
+  // be opened, EEXIST when all the names are taken.
+  int openNumbered(std::string &path, bool isDocument, std::string &temp);
   // Removes the pending file whose temporary name is `temp`: it is not to
   // be put in place.
   void abandon(const std::string &temp);

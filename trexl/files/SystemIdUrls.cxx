@@ -68,7 +68,8 @@ int SystemIdUrls::fsiToUrl(const StringC &fsi, StringC &url)
   }
   if (strcmp(soLoc.storageObjectSpec->storageManager->type(), "OSFILE") != 0)
     return -1;
-  return filenameToUrl(soLoc.actualStorageId, url);
+  filenameToUrl(soLoc.actualStorageId, url);
+  return 1;
 }
 
 static const char urlSafe[] =
@@ -82,7 +83,7 @@ static void appendEscape(StringC &url, unsigned char byte)
   url += Char(hex[byte & 0xF]);
 }
 
-int SystemIdUrls::filenameToUrl(const StringC &filename, StringC &url)
+void SystemIdUrls::filenameToUrl(const StringC &filename, StringC &url)
 {
   for (size_t i = 0; i < filename.size(); i++) {
     Char c = filename[i];
@@ -91,7 +92,6 @@ int SystemIdUrls::filenameToUrl(const StringC &filename, StringC &url)
     else
       appendEscape(url, (unsigned char)c);
   }
-  return 1;
 }
 
 StringC SystemIdUrls::pathToUrl(const std::string &path)

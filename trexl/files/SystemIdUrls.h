@@ -29,8 +29,8 @@ public:
   // -1 when the identifier cannot be expressed as a URL.
   int fsiToUrl(const StringC &fsi, StringC &url);
   // Appends `filename` to `url` with the characters that are not safe in a
-  // URL escaped as %XX. Always returns 1.
-  static int filenameToUrl(const StringC &filename, StringC &url);
+  // URL escaped as %XX.
+  static void filenameToUrl(const StringC &filename, StringC &url);
   // A relative or absolute path, as the bytes of its file name, as a URL:
   // every byte but '/' and the characters safe in a URL escaped as %XX
   // (a UTF-8 file name gives UTF-8 escapes).

@@ -2,6 +2,7 @@
 #include "input/InputMessages.h"
 
 #include "core/Fatal.h"
+#include "core/Utf8.h"
 #include "files/Paths.h"
 #include "text/IconvEncoder.h"
 
@@ -64,42 +65,6 @@ inline const unsigned char *widenAscii(Char *&out, const unsigned char *p,
   while (p < end && *p < 0x80)
     *out++ = *p++;
   return p;
-}
-
-// The length of the UTF-8 sequence at `p` (before `end`): its length when
-// valid (with its character in `c`), 0 when not, -1 when `end` comes first.
-int utf8Sequence(const unsigned char *p, const unsigned char *end, Char &c)
-{
-  unsigned char b = *p;
-  int n;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF)
-    n = 2, c = b & 0x1F;
-  else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, c = b & 0x0F;
-    if (b == 0xE0)
-      low = 0xA0;
-    else if (b == 0xED)
-      high = 0x9F;
-  }
-  else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, c = b & 0x07;
-    if (b == 0xF0)
-      low = 0x90;
-    else if (b == 0xF4)
-      high = 0x8F;
-  }
-  else
-    return 0;
-  for (int i = 1; i < n; i++) {
-    if (p + i >= end)
-      return -1;
-    unsigned char next = p[i];
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-      return 0;
-    c = (c << 6) | (next & 0x3F);
-  }
-  return n;
 }
 
 // A decoder of one storage object. Bytes that are not valid end the run:
@@ -411,20 +376,16 @@ bool DecodeReporter::position(const DecodeState &state, unsigned long long offse
     return false;
   line = 1;
   column = 0;
-  char buf[16384];
-  for (unsigned long long done = 0; done < offset;) {
-    size_t got;
-    size_t want = offset - done < sizeof(buf) ? size_t(offset - done) : sizeof(buf);
-    if (!trexl::readFully(fd, done, buf, want, got) || got == 0)
-      break;
-    for (size_t i = 0; i < got; i++) {
+  unsigned long long done = 0;
+  trexl::readChunks(fd, [&](const char *buf, size_t got) {
+    for (size_t i = 0; i < got && done < offset; i++, done++) {
       if (buf[i] == '\n')
         line++, column = 0;
       else if (!isContinuation((unsigned char)buf[i]))
         column++;
     }
-    done += got;
-  }
+    return done < offset;
+  });
   close(fd);
   return true;
 }
