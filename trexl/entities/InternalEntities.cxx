@@ -60,7 +60,7 @@ void InternalEntities::outputCdataEntityReference(const DataEvent &event,
                                                   const Entity &entity)
 {
   content_.setEventLocation(event.location());
-  StringC name(names_.entityName(entity.name()));
+  const StringC &name = names_.entityName(entity.name());
   if (isPredefinedName(name)) {
     content_.outputData(event.data(), event.dataLength(), 0, 0);
     return;
@@ -91,7 +91,7 @@ void InternalEntities::outputSdataInAttribute(const Char *p, size_t length,
 void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
                                    size_t length, Boolean inLit)
 {
-  StringC name(names_.entityName(entityName));
+  const StringC &name = names_.entityName(entityName);
   if (options_.expandInternal || isPredefinedName(name)) {
     outputSdataInPlace(name, text, length, inLit);
     return;
@@ -152,7 +152,7 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
 // a parameter entity, or stand as a bare "&" is written as a reference.
 void InternalEntities::declareInternalEntity(const StringC &entityName, const StringC &text)
 {
-  StringC name(names_.entityName(entityName));
+  const StringC &name = names_.entityName(entityName);
   if (!declares(name))
     return;
   char quote = getQuoteMark(&text);

@@ -109,6 +109,9 @@ const StringC &NameSpeller::token(const AttributeDefinition &def, const StringC 
 
 const StringC &NameSpeller::tokenValue(const AttributeDefinition &def, const StringC &value)
 {
+  // Without either flag every name is written as the parser holds it.
+  if (!lower_ && !preserveCase_)
+    return value;
   size_t space = 0;
   while (space < value.size() && value[space] != ' ')
     space++;
