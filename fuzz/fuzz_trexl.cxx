@@ -26,6 +26,12 @@ const std::vector<std::vector<const char *>> flagSets = {
     "-b", "ISO-8859-1" },
   { "-x", "elements", "-x", "attlist", "-x", "notation", "-x", "ndata", "-x", "lower",
     "-t", "dtd/d.dtd", "-I", "windows-1252" },
+  // iconv's decoders: one byte to several characters, characters that wait
+  // for the next, multibyte sequences; and XML's own detection.
+  { "-I", "TSCII" },
+  { "-I", "CP1258", "-x", "no-expand-external", "-d", "out" },
+  { "-I", "EUC-JP" },
+  { "-I", "XML" },
 };
 
 int removeEntry(const char *path, const struct stat *, int, struct FTW *)

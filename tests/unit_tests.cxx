@@ -15,6 +15,7 @@
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
 #include "input/InputDecoders.h"
+#include "input/InputEncodings.h"
 #include "entities/InternalEntities.h"
 #include "files/OutputFiles.h"
 #include "files/SystemIdUrls.h"
@@ -406,6 +407,96 @@ TEST(DetectingDecoder, ABytePastTheDecisionThatIsNotUtf8EndsTheRun)
     EXPECT_TRUE(fatal.isSet());
     EXPECT_THROW(fatal.raise(), trexl::FatalError);
   }
+}
+
+// Decodes `bytes` as a storage object delivers them to its decoder: in
+// two reads split at `split`, then the padding its end adds while the
+// decoder wants it. The characters, or "error: " and the message.
+static std::u32string decodeStored(const OpenSP::InputCodingSystem *coding,
+                                   OpenSP::DecodeReporter &reporter, const std::string &bytes,
+                                   size_t split)
+{
+  std::shared_ptr<OpenSP::DecodeState> state = std::make_shared<OpenSP::DecodeState>();
+  std::unique_ptr<OpenSP::Decoder> decoder(coding->makeDecoder());
+  std::u32string result;
+  std::string buffer;
+  auto deliver = [&](const std::string &piece) {
+    buffer.reserve(bytes.size() + 2 * sizeof(OpenSP::DecodeReporter::paddingBytes) + 64);
+    buffer += piece;
+    reporter.read(state, buffer.data() + buffer.size() - piece.size(), piece.size());
+    std::vector<OpenSP::Char> chars(buffer.size() + 1);
+    const char *rest;
+    size_t n = decoder->decode(chars.data(), buffer.data(), buffer.size(), &rest);
+    result.append(chars.begin(), chars.begin() + n);
+    buffer.erase(0, rest - buffer.data());
+  };
+  testing::internal::CaptureStderr();
+  for (const std::string &piece : { bytes.substr(0, split), bytes.substr(split) })
+    if (!piece.empty())
+      deliver(piece);
+  char padding[OpenSP::DecodeReporter::paddingBytes];
+  for (size_t n; (n = reporter.ended(*state, padding, sizeof(padding))) > 0;)
+    deliver(std::string(padding, n));
+  std::string messages = testing::internal::GetCapturedStderr();
+  if (state->failed) {
+    std::u32string error = U"error: ";
+    for (char c : messages.substr(0, messages.find('\n')))
+      error += char32_t((unsigned char)c);
+    return error;
+  }
+  return result;
+}
+
+// Every encoding in force refuses bytes that are not valid in it, however
+// the storage object's reads split them, and the end of a file writes out
+// what a decoder held back.
+TEST(Decoders, EachEncodingDecodesOrRefusesWhereverTheInputIsSplit)
+{
+  OpenSP::TrexlApp app;
+  const struct { const char *encoding; std::string bytes; std::u32string chars; } cases[] = {
+    // A character that waited for a combining mark, at the end of a file.
+    { "CP1258", "Viet", U"Viet" }, { "TCVN5712-1", "Viet", U"Viet" },
+    { "CP1255", "\xf9\xec", U"\u05e9\u05dc" },
+    // One byte, four characters, at the end and inside.
+    { "TSCII", "abc\x82", U"abc\u0bb8\u0bcd\u0bb0\u0bc0" },
+    { "TSCII", "a\x82" "b", U"a\u0bb8\u0bcd\u0bb0\u0bc0" "b" },
+    // The only non-ASCII byte, the last: Latin-1.
+    { "detect", "caf\xe9", U"caf\u00e9" },
+    { "detect", "caf\xc3\xa9 \xc3", U"error: " },
+    // What the library's decoders took silently.
+    { "SJIS", "a\x80", U"error: " }, { "SJIS", "\xff\xff", U"error: " },
+    { "SJIS", "\x82\xa0", U"\u3042" }, { "EUC-JP", "\xa1\x79", U"error: " },
+    { "EUC-JP", "\xa4\xa2", U"\u3042" }, { "XML", "a\xff\xfe" "b", U"error: " },
+    { "XML", "<?xml encoding='ISO-8859-1'?>\xe9", U"<?xml encoding='ISO-8859-1'?>\u00e9" },
+    { "XML", std::string("\xff\xfe<\0?\0", 6), U"<?" },
+    // A byte order mark of either order; without one, the default order.
+    { "UNICODE", std::string("\xfe\xff\0a", 4), U"a" },
+    { "UNICODE", std::string("\xff\xfe" "a\0", 4), U"a" },
+    { "UNICODE", std::string("\0a", 2), U"a" },
+    { "UCS-2", std::string("\xfe\xff\0a", 4), U"a" },
+    { "UCS-2", std::string("a\0", 2), U"a" },
+    { "UCS-4", std::string("\0\0\xfe\xff\0\0\0a", 8), U"a" },
+    { "UCS-4", std::string("a\0\0\0", 4), U"a" },
+    { "UCS-4", std::string("\0\0\x11\0", 4), U"error: " },
+    { "UTF-16", std::string("\xfe\xff\xdc\0", 4), U"error: " },
+  };
+  for (const auto &c : cases)
+    for (size_t split = 0; split <= c.bytes.size(); split++) {
+      trexl::FatalLatch fatal;
+      OpenSP::InputEncodings encodings;
+      encodings.makeKit(OpenSP::Ptr<OpenSP::CodingSystemKit>(OpenSP::CodingSystemKit::make(0)),
+                        app, fatal);
+      const char *staticName;
+      const OpenSP::InputCodingSystem *coding = c.encoding == std::string("detect")
+                                                  ? encodings.defaultCodingSystem(app)
+                                                  : encodings.lookup(c.encoding, staticName);
+      ASSERT_TRUE(coding) << c.encoding;
+      std::u32string got = decodeStored(coding, encodings.reporter(), c.bytes, split);
+      if (c.chars == U"error: ")
+        EXPECT_EQ(got.substr(0, 7), c.chars) << c.encoding << " " << c.bytes << " split " << split;
+      else
+        EXPECT_EQ(got, c.chars) << c.encoding << " " << c.bytes << " split " << split;
+    }
 }
 
 // A name's number in `names`, which gains it where it is new.

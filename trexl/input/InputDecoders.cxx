@@ -3,11 +3,11 @@
 
 #include "core/Fatal.h"
 #include "core/Utf8.h"
-#include "files/Paths.h"
 #include "text/IconvEncoder.h"
 
 #include "MessageArg.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -67,21 +68,34 @@ inline const unsigned char *widenAscii(Char *&out, const unsigned char *p,
   return p;
 }
 
+const bool hostLittleEndian = []() {
+  const unsigned one = 1;
+  return *(const char *)&one == 1;
+}();
+
 // A decoder of one storage object. Bytes that are not valid end the run:
 // the parser library calls decode(), so that is reported and recorded where
 // the library called in, and everything after is taken as read and gives
-// nothing.
+// nothing. The state is the storage object's, found by the bytes of the
+// first call unless it is given.
 class ReportingDecoder : public Decoder {
 public:
-  ReportingDecoder(DecodeReporter &reporter, unsigned minBytesPerChar = 1)
-  : Decoder(minBytesPerChar), state_(reporter.takeNext()), reporter_(reporter)
+  ReportingDecoder(DecodeReporter &reporter, const std::shared_ptr<DecodeState> &state)
+  : state_(state), reporter_(reporter)
   {
   }
   size_t decode(Char *to, const char *from, size_t n, const char **rest) final
   {
+    if (!state_) {
+      state_ = reporter_.claim(from);
+      claimed();
+    }
     if (!state_->failed) {
       try {
-        return decodeValid(to, from, n, rest);
+        size_t count = decodeIn(to, from, n, rest);
+        state_->offset += *rest - from;
+        state_->pending = from + n - *rest;
+        return count;
       }
       catch (const trexl::FatalError &) {
         reporter_.stopped(*state_);
@@ -90,83 +104,106 @@ public:
     *rest = from + n;
     return 0;
   }
+  // Decodes, for a decoder that decodes through this one (the state's
+  // counts are the caller's to keep).
+  virtual size_t decodeIn(Char *to, const char *from, size_t n, const char **rest) = 0;
+  // What the state says the decoder is, once it is known.
+  virtual void claimed() = 0;
+
 protected:
-  // decode(), for a storage object that has gone well so far.
-  virtual size_t decodeValid(Char *to, const char *from, size_t n, const char **rest) = 0;
+  // Where this call's bytes reach the end of the storage object (its
+  // padding begins), else `end`.
+  const unsigned char *realEnd(const unsigned char *from, const unsigned char *end) const
+  {
+    if (state_->end < 0)
+      return end;
+    long long at = state_->end - (long long)state_->offset;
+    return at <= 0 ? from : at >= end - from ? end : from + at;
+  }
+  // A decoder like this one, undecided, for counting lines again.
+  virtual Decoder *fresh(const std::shared_ptr<DecodeState> &state) const = 0;
+  [[noreturn]] void invalid(const unsigned char *p, const unsigned char *from, size_t n,
+                            long long decidedAt = -1)
+  {
+    reporter_.invalidBytes(*state_, state_->offset + (p - from), p, n, decidedAt,
+                           [this](const std::shared_ptr<DecodeState> &state) {
+                             return fresh(state);
+                           });
+  }
   std::shared_ptr<DecodeState> state_;
   DecodeReporter &reporter_;
 };
 
-// Reads UTF-8 or Latin-1, deciding at the first non-ASCII byte unless told.
+// UTF-8 or Latin-1, deciding at the first non-ASCII byte unless told, and
+// the forms of two and four bytes.
 class DetectingDecoder : public ReportingDecoder {
 public:
-  DetectingDecoder(DetectingCodingSystem::Mode mode, DecodeReporter &reporter)
-  : ReportingDecoder(reporter), mode_(mode), decidedAt_(-1), atStart_(true)
+  DetectingDecoder(DetectingCodingSystem::Mode mode, DecodeReporter &reporter,
+                   const std::shared_ptr<DecodeState> &state)
+  : ReportingDecoder(reporter, state), given_(mode), mode_(mode)
   {
-    if (mode == DetectingCodingSystem::latin1)
-      state_->encoding = "ISO-8859-1";
-    else if (mode == DetectingCodingSystem::utf16)
-      state_->encoding = "UTF-16";
+    if (state_)
+      claimed();
   }
-  size_t decodeValid(Char *to, const char *from, size_t n, const char **rest);
+  void claimed();
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest);
 private:
-  enum { utf16be = 10, utf16le };
+  typedef DetectingCodingSystem Coding;
+  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const
+  {
+    return new DetectingDecoder(given_, reporter_, state);
+  }
   const unsigned char *byteOrderMark(const unsigned char *p, const unsigned char *end);
+  void decodeFrom(Char *&out, const unsigned char *&p, const unsigned char *end,
+                  const unsigned char *from);
   const unsigned char *decodeUtf8(Char *&out, const unsigned char *p,
                                   const unsigned char *end, const unsigned char *from);
   const unsigned char *decodeLatin1(Char *&out, const unsigned char *p,
                                     const unsigned char *end);
-  const unsigned char *decodeUtf16(Char *&out, const unsigned char *p,
-                                   const unsigned char *end, const unsigned char *from);
-  [[noreturn]] void invalid(const unsigned char *p, const unsigned char *from, size_t n,
-                            const char *encoding);
-  int mode_;
-  long long decidedAt_;
-  bool atStart_;
+  const unsigned char *decodeUnits16(Char *&out, const unsigned char *p,
+                                     const unsigned char *end, const unsigned char *from);
+  const unsigned char *decodeUnits32(Char *&out, const unsigned char *p,
+                                     const unsigned char *end, const unsigned char *from);
+  void settleEnd(Char *&out, const unsigned char *&p, const unsigned char *end);
+  Coding::Mode given_;
+  Coding::Mode mode_;
+  // For the forms of two and four bytes: whether the order is settled,
+  // and which.
+  bool orderSettled_ = false;
+  bool bigEndian_ = false;
+  long long decidedAt_ = -1;
+  bool atStart_ = true;
 };
 
-size_t DetectingDecoder::decodeValid(Char *to, const char *fromChars, size_t n,
-                                     const char **rest)
+void DetectingDecoder::claimed()
+{
+  static const char *const names[] = { "UTF-8", "UTF-8", "ISO-8859-1", "UTF-16", "UNICODE",
+                                       "UCS-2", "UCS-4" };
+  state_->encoding = names[given_];
+  state_->handlesEnd = true;
+}
+
+size_t DetectingDecoder::decodeIn(Char *to, const char *fromChars, size_t n, const char **rest)
 {
   const unsigned char *from = (const unsigned char *)fromChars;
-  const unsigned char *p = from, *end = from + n;
+  const unsigned char *end = from + n, *real = realEnd(from, end);
+  const unsigned char *p = from;
   Char *out = to;
   if (atStart_) {
-    p = byteOrderMark(p, end);
-    if (p && mode_ == DetectingCodingSystem::utf16)
-      mode_ = utf16be;
-    if (!p) {
+    const unsigned char *after = byteOrderMark(p, real);
+    // Bytes that could begin a mark, at the end: they are text.
+    if (!after && real < end)
+      atStart_ = false;
+    else if (!after) {
       *rest = fromChars;
-      state_->pending = n;
       return 0;
     }
+    else
+      p = after;
   }
-  for (;;) {
-    if (mode_ == DetectingCodingSystem::utf8)
-      p = decodeUtf8(out, p, end, from);
-    else if (mode_ == DetectingCodingSystem::latin1)
-      p = decodeLatin1(out, p, end);
-    else if (mode_ >= utf16be)
-      p = decodeUtf16(out, p, end, from);
-    else {
-      p = widenAscii(out, p, end);
-      if (p < end) {
-        Char c;
-        int length = utf8Sequence(p, end, c);
-        if (length < 0)
-          break;
-        mode_ = length > 0 ? DetectingCodingSystem::utf8 : DetectingCodingSystem::latin1;
-        if (length > 0)
-          decidedAt_ = (long long)(state_->offset + (p - from));
-        else
-          state_->encoding = "ISO-8859-1";
-        continue;
-      }
-    }
-    break;
-  }
-  state_->offset += p - from;
-  state_->pending = end - p;
+  decodeFrom(out, p, real, from);
+  if (real < end)
+    settleEnd(out, p, end);
   *rest = (const char *)p;
   return out - to;
 }
@@ -178,33 +215,96 @@ const unsigned char *DetectingDecoder::byteOrderMark(const unsigned char *p,
 {
   static const unsigned char utf8Mark[] = { 0xEF, 0xBB, 0xBF };
   size_t n = end - p;
-  if (mode_ == DetectingCodingSystem::detect || mode_ == DetectingCodingSystem::utf8) {
+  if (mode_ == Coding::detect || mode_ == Coding::utf8) {
     size_t k = 0;
     while (k < n && k < 3 && p[k] == utf8Mark[k])
       k++;
     if (k == 3) {
       atStart_ = false;
-      mode_ = DetectingCodingSystem::utf8;
-      state_->offset += 3;
+      mode_ = Coding::utf8;
       return p + 3;
     }
     if (k == n && n < 3)
       return 0;
   }
-  bool may16 = mode_ == DetectingCodingSystem::detect || mode_ == DetectingCodingSystem::utf16;
-  if (may16 && n >= 1 && (p[0] == 0xFE || p[0] == 0xFF)) {
-    if (n < 2)
+  size_t width = mode_ == Coding::ucs4 ? 4 : 2;
+  bool mayMark = mode_ != Coding::utf8 && mode_ != Coding::latin1;
+  if (mayMark && n >= 1 && (p[0] == 0xFE || p[0] == 0xFF || (width == 4 && p[0] == 0))) {
+    if (n < width)
       return 0;
-    if ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)) {
+    bool big = width == 2 ? p[0] == 0xFE && p[1] == 0xFF
+                          : p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF;
+    bool little = width == 2 ? p[0] == 0xFF && p[1] == 0xFE
+                             : p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0;
+    if (big || little) {
       atStart_ = false;
-      mode_ = p[0] == 0xFE ? utf16be : utf16le;
-      state_->encoding = "UTF-16";
-      state_->offset += 2;
-      return p + 2;
+      if (mode_ == Coding::detect) {
+        mode_ = Coding::utf16;
+        state_->encoding = "UTF-16";
+      }
+      orderSettled_ = true;
+      bigEndian_ = big;
+      return p + width;
     }
   }
   atStart_ = false;
   return p;
+}
+
+void DetectingDecoder::decodeFrom(Char *&out, const unsigned char *&p, const unsigned char *end,
+                                  const unsigned char *from)
+{
+  for (;;) {
+    switch (mode_) {
+    case Coding::utf8:
+      p = decodeUtf8(out, p, end, from);
+      return;
+    case Coding::latin1:
+      p = decodeLatin1(out, p, end);
+      return;
+    case Coding::ucs4:
+      p = decodeUnits32(out, p, end, from);
+      return;
+    case Coding::utf16:
+    case Coding::unicode:
+    case Coding::ucs2:
+      p = decodeUnits16(out, p, end, from);
+      return;
+    case Coding::detect: {
+      p = widenAscii(out, p, end);
+      if (p == end)
+        return;
+      Char c;
+      int length = utf8Sequence(p, end, c);
+      if (length < 0)
+        return;
+      if (length > 0) {
+        mode_ = Coding::utf8;
+        decidedAt_ = (long long)(state_->offset + (p - from));
+      }
+      else {
+        mode_ = Coding::latin1;
+        state_->encoding = "ISO-8859-1";
+      }
+      break;
+    }
+    }
+  }
+}
+
+// The storage object ended with `p` before its padding: bytes cut short
+// are an error, but for the first non-ASCII byte, which is then Latin-1.
+void DetectingDecoder::settleEnd(Char *&out, const unsigned char *&p, const unsigned char *end)
+{
+  const unsigned char *real = realEnd(p, end);
+  if (p < real && mode_ == Coding::detect) {
+    mode_ = Coding::latin1;
+    state_->encoding = "ISO-8859-1";
+    p = decodeLatin1(out, p, real);
+  }
+  if (p < real)
+    reporter_.endsInside(*state_);
+  p = end;
 }
 
 const unsigned char *DetectingDecoder::decodeUtf8(Char *&out, const unsigned char *p,
@@ -224,7 +324,7 @@ const unsigned char *DetectingDecoder::decodeUtf8(Char *&out, const unsigned cha
       size_t shown = 1;
       while (shown < 4 && p + shown < end && isContinuation(p[shown]))
         shown++;
-      invalid(p, from, shown, "UTF-8");
+      invalid(p, from, shown, decidedAt_);
     }
     *out++ = c;
     p += length;
@@ -243,11 +343,18 @@ const unsigned char *DetectingDecoder::decodeLatin1(Char *&out, const unsigned c
   return p;
 }
 
-const unsigned char *DetectingDecoder::decodeUtf16(Char *&out, const unsigned char *p,
-                                                   const unsigned char *end,
-                                                   const unsigned char *from)
+// Two-byte units, pairs of surrogates as one character; a lone surrogate
+// is not valid. Without a mark, UTF-16 and UNICODE are read most
+// significant byte first, UCS-2 in the host's order.
+const unsigned char *DetectingDecoder::decodeUnits16(Char *&out, const unsigned char *p,
+                                                     const unsigned char *end,
+                                                     const unsigned char *from)
 {
-  bool big = mode_ == utf16be;
+  if (!orderSettled_) {
+    orderSettled_ = true;
+    bigEndian_ = mode_ == Coding::ucs2 ? !hostLittleEndian : true;
+  }
+  bool big = bigEndian_;
   while (end - p >= 2) {
     Char unit = big ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0];
     if (unit < 0xD800 || unit > 0xDFFF) {
@@ -256,199 +363,324 @@ const unsigned char *DetectingDecoder::decodeUtf16(Char *&out, const unsigned ch
       continue;
     }
     if (unit > 0xDBFF)
-      invalid(p, from, 2, "UTF-16");
+      invalid(p, from, 2);
     if (end - p < 4)
       break;
     Char low = big ? (p[2] << 8) | p[3] : (p[3] << 8) | p[2];
     if (low < 0xDC00 || low > 0xDFFF)
-      invalid(p, from, 4, "UTF-16");
+      invalid(p, from, 4);
     *out++ = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     p += 4;
   }
   return p;
 }
 
-void DetectingDecoder::invalid(const unsigned char *p, const unsigned char *from, size_t n,
-                               const char *encoding)
+// Four-byte units, in the host's order without a mark; what is no Unicode
+// character is not valid.
+const unsigned char *DetectingDecoder::decodeUnits32(Char *&out, const unsigned char *p,
+                                                     const unsigned char *end,
+                                                     const unsigned char *from)
 {
-  reporter_.invalidBytes(*state_, state_->offset + (p - from), p, n, encoding, decidedAt_);
+  if (!orderSettled_) {
+    orderSettled_ = true;
+    bigEndian_ = !hostLittleEndian;
+  }
+  while (end - p >= 4) {
+    Char c = bigEndian_ ? Char(p[0]) << 24 | Char(p[1]) << 16 | Char(p[2]) << 8 | p[3]
+                        : Char(p[3]) << 24 | Char(p[2]) << 16 | Char(p[1]) << 8 | p[0];
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      invalid(p, from, 4);
+    *out++ = c;
+    p += 4;
+  }
+  return p;
 }
 
-// iconv into UTF-32 in the host's byte order, which is what a Char is.
+// iconv into UTF-32 in the host's order, which is what a Char is. One byte
+// can give several characters (TSCII) and a character can wait for the
+// next (a combining mark, CP1258): what the call has no room for waits
+// here, and the end of the storage object writes out what iconv held.
 class IconvDecoder : public ReportingDecoder {
 public:
-  IconvDecoder(const std::string &name, DecodeReporter &reporter)
-  : ReportingDecoder(reporter), name_(name)
+  IconvDecoder(const std::string &name, DecodeReporter &reporter,
+               const std::shared_ptr<DecodeState> &state)
+  : ReportingDecoder(reporter, state), name_(name),
+    cd_(iconv_open(hostLittleEndian ? "UTF-32LE" : "UTF-32BE", name.c_str()))
   {
-    static const unsigned one = 1;
-    cd_ = iconv_open(*(const char *)&one ? "UTF-32LE" : "UTF-32BE", name.c_str());
-    state_->encoding = name_.c_str();
+    if (state_)
+      claimed();
   }
   ~IconvDecoder()
   {
     if (cd_ != (iconv_t)-1)
       iconv_close(cd_);
   }
-  size_t decodeValid(Char *to, const char *from, size_t n, const char **rest)
+  void claimed()
   {
-    char *in = const_cast<char *>(from);
-    size_t inLeft = n;
-    char *out = (char *)to;
-    size_t outLeft = n * sizeof(Char);
-    if (iconv(cd_, &in, &inLeft, &out, &outLeft) == size_t(-1) && errno == EILSEQ) {
-      size_t shown = inLeft < 4 ? inLeft : 4;
-      reporter_.invalidBytes(*state_, state_->offset + (in - from),
-                             (const unsigned char *)in, shown, name_.c_str(), -1);
-    }
-    state_->offset += in - from;
-    state_->pending = inLeft;
-    *rest = in;
-    return (Char *)out - to;
+    state_->encoding = name_;
+    state_->handlesEnd = true;
+    state_->holdsBack = true;
   }
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest);
 private:
+  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const
+  {
+    return new IconvDecoder(name_, reporter_, state);
+  }
+  bool convert(const char *&in, size_t inLeft, const char *from);
+  size_t sequenceLength(const char *p, size_t left) const;
+  void flush();
+  void emit(Char *&out, size_t &room);
   std::string name_;
   iconv_t cd_;
+  // Characters decoded but not yet handed on: [waiting_ + taken_, end).
+  std::vector<Char> waiting_;
+  size_t taken_ = 0;
+  bool flushed_ = false;
 };
+
+size_t IconvDecoder::decodeIn(Char *to, const char *from, size_t n, const char **rest)
+{
+  const unsigned char *ufrom = (const unsigned char *)from;
+  const char *end = from + n, *real = (const char *)realEnd(ufrom, ufrom + n), *in = from;
+  Char *out = to;
+  size_t room = n;
+  emit(out, room);
+  // Only as many bytes as there is room for characters, and only once
+  // nothing waits, so that what waits stays small.
+  bool cut = false;
+  if (taken_ == waiting_.size() && in < real) {
+    cut = convert(in, std::min<size_t>(real - in, room), from);
+    emit(out, room);
+  }
+  if (real < end) {
+    // The end of the storage object: bytes cut short are an error, what
+    // iconv holds is written out, and the padding taken once nothing waits.
+    if (cut)
+      reporter_.endsInside(*state_);
+    if (in == real && !flushed_ && taken_ == waiting_.size()) {
+      flushed_ = true;
+      flush();
+      emit(out, room);
+    }
+    if (in == real && flushed_ && taken_ == waiting_.size())
+      in = end;
+    state_->waiting = in != end;
+  }
+  *rest = in;
+  return out - to;
+}
+
+// Converts `inLeft` bytes at `in` into waiting_; true when the last of
+// them begin a character that the next bytes complete.
+bool IconvDecoder::convert(const char *&in, size_t inLeft, const char *from)
+{
+  waiting_.resize(8 * inLeft + 16);
+  taken_ = 0;
+  char *out = (char *)waiting_.data();
+  size_t outLeft = waiting_.size() * sizeof(Char);
+  char *input = const_cast<char *>(in);
+  bool cut = false;
+  if (iconv(cd_, &input, &inLeft, &out, &outLeft) == size_t(-1)) {
+    if (errno == EILSEQ)
+      invalid((const unsigned char *)input, (const unsigned char *)from,
+              sequenceLength(input, inLeft));
+    cut = errno == EINVAL;
+  }
+  in = input;
+  waiting_.resize((Char *)out - waiting_.data());
+  return cut;
+}
+
+// How many bytes at `p` make the sequence iconv refuses: the fewest that it
+// refuses on their own (it takes fewer as the start of a character).
+size_t IconvDecoder::sequenceLength(const char *p, size_t left) const
+{
+  iconv_t probe = iconv_open(hostLittleEndian ? "UTF-32LE" : "UTF-32BE", name_.c_str());
+  size_t n = 1;
+  for (size_t k = 1; k <= std::min<size_t>(left, 4) && probe != (iconv_t)-1; k++) {
+    Char chars[8];
+    char *in = const_cast<char *>(p), *out = (char *)chars;
+    size_t inLeft = k, outLeft = sizeof(chars);
+    iconv(probe, 0, 0, 0, 0);
+    if (iconv(probe, &in, &inLeft, &out, &outLeft) == size_t(-1) && errno == EILSEQ) {
+      n = k;
+      break;
+    }
+  }
+  if (probe != (iconv_t)-1)
+    iconv_close(probe);
+  return n;
+}
+
+// What iconv holds at the end (a character that waited for a combining
+// mark), into waiting_.
+void IconvDecoder::flush()
+{
+  waiting_.resize(16);
+  taken_ = 0;
+  char *out = (char *)waiting_.data();
+  size_t outLeft = waiting_.size() * sizeof(Char);
+  iconv(cd_, 0, 0, &out, &outLeft);
+  waiting_.resize((Char *)out - waiting_.data());
+}
+
+void IconvDecoder::emit(Char *&out, size_t &room)
+{
+  size_t k = std::min(room, waiting_.size() - taken_);
+  std::copy(waiting_.begin() + taken_, waiting_.begin() + taken_ + k, out);
+  out += k;
+  room -= k;
+  taken_ += k;
+}
 
 // The library's decoder; its replacement character stands for bytes it
 // could not decode where the encoding cannot hold that character.
 class CheckedDecoder : public ReportingDecoder {
 public:
   CheckedDecoder(Decoder *decoder, const std::string &name, bool canHoldReplacement,
-                 DecodeReporter &reporter)
-  : ReportingDecoder(reporter, decoder->minBytesPerChar()), decoder_(decoder), name_(name),
-    canHoldReplacement_(canHoldReplacement)
+                 DecodeReporter &reporter, std::function<Decoder *()> again)
+  : ReportingDecoder(reporter, 0), decoder_(decoder), name_(name),
+    canHoldReplacement_(canHoldReplacement), again_(again)
   {
-    state_->encoding = name_.c_str();
   }
   ~CheckedDecoder() { delete decoder_; }
-  size_t decodeValid(Char *to, const char *from, size_t n, const char **rest)
+  void claimed() { state_->encoding = name_; }
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest)
   {
     size_t count = decoder_->decode(to, from, n, rest);
     if (!canHoldReplacement_)
       for (size_t i = 0; i < count; i++)
-        if (to[i] == 0xFFFD) {
-          // Where in this piece is not known: its first byte is named.
-          size_t shown = n < 4 ? n : 4;
-          reporter_.invalidBytes(*state_, state_->offset, (const unsigned char *)from, shown,
-                                 name_.c_str(), -1);
-        }
-    state_->offset += *rest - from;
-    state_->pending = from + n - *rest;
+        if (to[i] == 0xFFFD)
+          // Where in this piece is not known: its first bytes are named.
+          invalid((const unsigned char *)from, (const unsigned char *)from, n < 4 ? n : 4);
     return count;
   }
   Boolean convertOffset(unsigned long &offset) const { return decoder_->convertOffset(offset); }
 private:
+  Decoder *fresh(const std::shared_ptr<DecodeState> &) const { return again_(); }
   Decoder *decoder_;
   std::string name_;
   bool canHoldReplacement_;
+  std::function<Decoder *()> again_;
 };
 
-std::string hexBytes(const unsigned char *bytes, size_t n)
-{
-  std::string text;
-  for (size_t i = 0; i < n; i++) {
-    char hex[8];
-    snprintf(hex, sizeof(hex), "%s0x%02X", i ? " " : "", bytes[i]);
-    text += hex;
+// XML's detection: a byte order mark, the first bytes of "<?xml" in a form
+// of two bytes, or the encoding of an XML declaration; else UTF-8.
+class XmlDecoder : public ReportingDecoder {
+public:
+  XmlDecoder(const XmlCodingSystem::Lookup &lookup, DecodeReporter &reporter,
+             const std::shared_ptr<DecodeState> &state)
+  : ReportingDecoder(reporter, state), lookup_(lookup)
+  {
+    if (state_)
+      claimed();
   }
-  return text;
-}
-
-} // namespace
-
-std::shared_ptr<DecodeState> DecodeReporter::takeNext()
-{
-  std::shared_ptr<DecodeState> state = next_ ? next_ : std::make_shared<DecodeState>();
-  next_.reset();
-  if (state->name.empty())
-    state->name = "an entity not stored in a file";
-  return state;
-}
-
-// Counted by reading the file again up to the offset (only on the way to
-// a message).
-bool DecodeReporter::position(const DecodeState &state, unsigned long long offset,
-                              unsigned long &line, unsigned long &column)
-{
-  int fd = state.path.empty() ? -1 : open(state.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  line = 1;
-  column = 0;
-  unsigned long long done = 0;
-  trexl::readChunks(fd, [&](const char *buf, size_t got) {
-    for (size_t i = 0; i < got && done < offset; i++, done++) {
-      if (buf[i] == '\n')
-        line++, column = 0;
-      else if (!isContinuation((unsigned char)buf[i]))
-        column++;
+  void claimed() { state_->handlesEnd = true; }
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest)
+  {
+    if (!inner_) {
+      const unsigned char *ufrom = (const unsigned char *)from, *real = realEnd(ufrom, ufrom + n);
+      std::string name;
+      if (!detect(ufrom, real - ufrom, real < ufrom + n, name)) {
+        *rest = from;
+        return 0;
+      }
+      inner_.reset(static_cast<ReportingDecoder *>(lookup_(name, state_)));
+      if (!inner_)
+        reporter_.unknownEncoding(*state_, name);
     }
-    return done < offset;
-  });
-  close(fd);
+    return inner_->decodeIn(to, from, n, rest);
+  }
+private:
+  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const
+  {
+    return new XmlDecoder(lookup_, reporter_, state);
+  }
+  bool detect(const unsigned char *p, size_t have, bool all, std::string &name) const;
+  XmlCodingSystem::Lookup lookup_;
+  std::unique_ptr<ReportingDecoder> inner_;
+};
+
+// The encoding XML's rules give the `have` bytes at `p` (`all` the storage
+// object has), or false while too few are known.
+bool XmlDecoder::detect(const unsigned char *p, size_t have, bool all, std::string &name) const
+{
+  static const size_t enough = 1024;
+  if (!all && (have < 4 || (have < 5 && memcmp(p, "<?xml", have) == 0)))
+    return false;
+  name = "UTF-8";
+  if (have >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)))
+    name = "UTF-16";
+  else if (have >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?')
+    name = "UTF-16";
+  else if (have >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0)
+    name = "UTF-16LE";
+  else if (have >= 5 && memcmp(p, "<?xml", 5) == 0) {
+    const unsigned char *close = 0;
+    for (size_t i = 5; i + 1 < have && i < enough && !close; i++)
+      if (p[i] == '?' && p[i + 1] == '>')
+        close = p + i;
+    if (!close && !all && have < enough)
+      return false;
+    std::string decl(p, close ? close : p + std::min(have, enough));
+    size_t at = decl.find("encoding");
+    size_t quote = at == std::string::npos ? at : decl.find_first_of("\"'", at);
+    size_t stop = quote == std::string::npos ? quote : decl.find(decl[quote], quote + 1);
+    if (stop != std::string::npos)
+      name = decl.substr(quote + 1, stop - quote - 1);
+  }
   return true;
 }
 
-void DecodeReporter::invalidBytes(const DecodeState &state, unsigned long long offset,
-                                  const unsigned char *bytes, size_t n, const char *encoding,
-                                  long long decidedAt)
-{
-  StringMessageArg name(app_.convertInput(state.name.c_str()));
-  StringMessageArg shown(app_.convertInput(hexBytes(bytes, n).c_str()));
-  unsigned long line, column, decidedLine, decidedColumn;
-  bool known = position(state, offset, line, column);
-  if (decidedAt >= 0 && known && position(state, decidedAt, decidedLine, decidedColumn))
-    app_.message(InputMessages::notUtf8AsDetected, name, NumberMessageArg(line),
-                 NumberMessageArg(column), shown, NumberMessageArg(decidedLine));
-  else if (decidedAt >= 0)
-    app_.message(InputMessages::notUtf8AsDetectedInStream, name, NumberMessageArg(offset),
-                 shown, NumberMessageArg(decidedAt));
-  else if (known)
-    app_.message(InputMessages::invalidInputBytes, name, NumberMessageArg(line),
-                 NumberMessageArg(column), shown,
-                 StringMessageArg(app_.convertInput(encoding)));
-  else
-    app_.message(InputMessages::invalidStreamBytes, name, NumberMessageArg(offset), shown,
-                 StringMessageArg(app_.convertInput(encoding)));
-  throw trexl::FatalError();
-}
+// The encoding named for every file but the catalogs, chosen once the
+// storage object is known.
+class DocumentDecoder : public Decoder {
+public:
+  DocumentDecoder(const InputCodingSystem *named, const InputCodingSystem *detecting,
+                  DecodeReporter &reporter)
+  : named_(named), detecting_(detecting), reporter_(reporter)
+  {
+  }
+  size_t decode(Char *to, const char *from, size_t n, const char **rest)
+  {
+    if (!inner_) {
+      const DecodeState *state = reporter_.peek(from);
+      inner_.reset((state && state->catalog ? detecting_ : named_)->makeDecoder());
+    }
+    return inner_->decode(to, from, n, rest);
+  }
+  Boolean convertOffset(unsigned long &offset) const
+  {
+    return inner_ && inner_->convertOffset(offset);
+  }
+private:
+  const InputCodingSystem *named_;
+  const InputCodingSystem *detecting_;
+  DecodeReporter &reporter_;
+  std::unique_ptr<Decoder> inner_;
+};
 
-void DecodeReporter::stopped(DecodeState &state)
-{
-  state.failed = true;
-  state.pending = 0;
-  fatal_.set();
-}
-
-void DecodeReporter::latin1Controls(DecodeState &state)
-{
-  state.hintGiven = true;
-  app_.message(InputMessages::latin1Controls,
-               StringMessageArg(app_.convertInput(state.name.c_str())));
-}
-
-void DecodeReporter::endOfFile(const DecodeState &state, const char *encoding)
-{
-  app_.message(InputMessages::inputEndsInCharacter,
-               StringMessageArg(app_.convertInput(state.name.c_str())),
-               StringMessageArg(app_.convertInput(encoding)));
-  throw trexl::FatalError();
-}
+} // namespace
 
 Decoder *DetectingCodingSystem::makeDecoder() const
 {
-  return new DetectingDecoder(mode_, reporter_);
+  return new DetectingDecoder(mode_, reporter_, 0);
 }
 
-Decoder *DocumentCodingSystem::makeDecoder() const
+Decoder *DetectingCodingSystem::makeDecoderFor(const std::shared_ptr<DecodeState> &state) const
 {
-  return (reporter_.nextIsCatalog() ? detecting_ : named_)->makeDecoder();
+  return new DetectingDecoder(mode_, reporter_, state);
 }
 
 Decoder *IconvCodingSystem::makeDecoder() const
 {
-  return new IconvDecoder(name_, reporter_);
+  return new IconvDecoder(name_, reporter_, 0);
+}
+
+Decoder *IconvCodingSystem::makeDecoderFor(const std::shared_ptr<DecodeState> &state) const
+{
+  return new IconvDecoder(name_, reporter_, state);
 }
 
 Encoder *IconvCodingSystem::makeEncoder() const
@@ -465,9 +697,15 @@ bool IconvCodingSystem::known(const std::string &name)
   return true;
 }
 
+Decoder *XmlCodingSystem::makeDecoder() const
+{
+  return new XmlDecoder(lookup_, reporter_, 0);
+}
+
 Decoder *CheckedCodingSystem::wrap(Decoder *decoder) const
 {
-  return new CheckedDecoder(decoder, name_, canHoldReplacement_, reporter_);
+  return new CheckedDecoder(decoder, name_, canHoldReplacement_, reporter_,
+                            [this]() { return library_->makeDecoder(); });
 }
 
 Decoder *CheckedCodingSystem::makeDecoder() const
@@ -483,6 +721,11 @@ Decoder *CheckedCodingSystem::makeDecoder(Boolean lsbFirst) const
 Decoder *CheckedCodingSystem::makeDecoder(Boolean lsbFirst, Boolean lswFirst) const
 {
   return wrap(library_->makeDecoder(lsbFirst, lswFirst));
+}
+
+Decoder *DocumentCodingSystem::makeDecoder() const
+{
+  return new DocumentDecoder(named_, detecting_, reporter_);
 }
 
 #ifdef SP_NAMESPACE

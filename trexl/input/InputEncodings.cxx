@@ -61,16 +61,6 @@ private:
   InputEncodings &encodings_;
 };
 
-// The library's decoders that can give the replacement character for a
-// character of the input itself.
-bool canHoldReplacement(const std::string &name)
-{
-  static const char *const unicode[] = { "UTF-16", "UCS-2", "UCS-4", "UTF-32", "UNICODE",
-                                         "ISO-10646-UCS-2", "XML" };
-  std::string key = upper(name);
-  return std::find(std::begin(unicode), std::end(unicode), key) != std::end(unicode);
-}
-
 } // namespace
 
 InputEncodings::InputEncodings() : option_(0)
@@ -90,33 +80,58 @@ CodingSystemKit *InputEncodings::makeKit(const Ptr<CodingSystemKit> &library, Cm
   return new EncodingKit(library, *this);
 }
 
+// The names read here rather than by the library's decoders, and the
+// library's own names for encodings iconv has under others.
+static DetectingCodingSystem::Mode modeOf(const std::string &key, bool &found)
+{
+  static const struct { const char *name; DetectingCodingSystem::Mode mode; } modes[] = {
+    { "UTF-8", DetectingCodingSystem::utf8 }, { "UTF8", DetectingCodingSystem::utf8 },
+    { "UTF-16", DetectingCodingSystem::utf16 }, { "UNICODE", DetectingCodingSystem::unicode },
+    { "UCS-2", DetectingCodingSystem::ucs2 }, { "UCS2", DetectingCodingSystem::ucs2 },
+    { "ISO-10646-UCS-2", DetectingCodingSystem::ucs2 },
+    { "UCS-4", DetectingCodingSystem::ucs4 }, { "UCS4", DetectingCodingSystem::ucs4 },
+    { "UTF-32", DetectingCodingSystem::ucs4 }, { "ISO-10646-UCS-4", DetectingCodingSystem::ucs4 },
+    { "ISO-8859-1", DetectingCodingSystem::latin1 }, { "ISO8859-1", DetectingCodingSystem::latin1 },
+    { "ISO_8859-1", DetectingCodingSystem::latin1 }, { "IS8859-1", DetectingCodingSystem::latin1 },
+    { "LATIN1", DetectingCodingSystem::latin1 }, { "L1", DetectingCodingSystem::latin1 },
+  };
+  for (const auto &m : modes)
+    if (key == m.name) {
+      found = true;
+      return m.mode;
+    }
+  found = false;
+  return DetectingCodingSystem::detect;
+}
+
+// The library's IS8859-N is iconv's ISO-8859-N.
+static std::string iconvName(const std::string &name)
+{
+  std::string key = upper(name);
+  if (key.compare(0, 6, "IS8859") == 0)
+    return "ISO-8859" + key.substr(6);
+  return name;
+}
+
 const InputCodingSystem *InputEncodings::lookup(const std::string &name, const char *&staticName)
 {
   std::string key = upper(name);
-  if (key == "UTF8")
-    key = "UTF-8";
-  if (key == "ISO8859-1" || key == "ISO_8859-1" || key == "IS8859-1" || key == "LATIN1"
-      || key == "L1")
-    key = "ISO-8859-1";
   auto found = made_.find(key);
   if (found == made_.end()) {
     std::unique_ptr<InputCodingSystem> made;
-    StringC libraryName;
-    for (char c : name)
-      libraryName += Char((unsigned char)c);
-    const char *libraryStatic = 0;
-    const InputCodingSystem *library
-      = library_->makeInputCodingSystem(libraryName, library_->systemCharset(), 0, libraryStatic);
-    if (key == "UTF-8")
-      made.reset(new DetectingCodingSystem(DetectingCodingSystem::utf8, *reporter_));
-    else if (key == "UTF-16")
-      made.reset(new DetectingCodingSystem(DetectingCodingSystem::utf16, *reporter_));
-    else if (key == "ISO-8859-1")
-      made.reset(new DetectingCodingSystem(DetectingCodingSystem::latin1, *reporter_));
-    else if (library)
-      made.reset(new CheckedCodingSystem(library, name, canHoldReplacement(name), *reporter_));
-    else if (IconvCodingSystem::known(name))
-      made.reset(new IconvCodingSystem(name, *reporter_));
+    bool ours;
+    DetectingCodingSystem::Mode mode = modeOf(key, ours);
+    if (ours)
+      made.reset(new DetectingCodingSystem(mode, *reporter_));
+    else if (key == "XML")
+      made.reset(new XmlCodingSystem(
+        [this](const std::string &declared, const std::shared_ptr<DecodeState> &state) {
+          return decoderFor(declared, state);
+        }, *reporter_));
+    else if (IconvCodingSystem::known(iconvName(name)))
+      made.reset(new IconvCodingSystem(iconvName(name), *reporter_));
+    else if (const InputCodingSystem *library = libraryCodingSystem(name))
+      made.reset(new CheckedCodingSystem(library, name, false, *reporter_));
     else
       return 0;
     names_.push_back(key);
@@ -126,6 +141,28 @@ const InputCodingSystem *InputEncodings::lookup(const std::string &name, const c
     if (known == key)
       staticName = known.c_str();
   return found->second.get();
+}
+
+const InputCodingSystem *InputEncodings::libraryCodingSystem(const std::string &name)
+{
+  StringC libraryName;
+  for (char c : name)
+    libraryName += Char((unsigned char)c);
+  const char *libraryStatic = 0;
+  return library_->makeInputCodingSystem(libraryName, library_->systemCharset(), 0,
+                                         libraryStatic);
+}
+
+Decoder *InputEncodings::decoderFor(const std::string &name,
+                                    const std::shared_ptr<DecodeState> &state)
+{
+  const char *staticName;
+  const InputCodingSystem *coding = upper(name) == "XML" ? 0 : lookup(name, staticName);
+  if (const DetectingCodingSystem *ours = dynamic_cast<const DetectingCodingSystem *>(coding))
+    return ours->makeDecoderFor(state);
+  if (const IconvCodingSystem *iconv = dynamic_cast<const IconvCodingSystem *>(coding))
+    return iconv->makeDecoderFor(state);
+  return 0;
 }
 
 const CodingSystem *InputEncodings::outputCodingSystem(const std::string &name)

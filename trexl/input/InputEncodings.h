@@ -57,6 +57,9 @@ public:
 
 private:
   InputEncodings(const InputEncodings &);  // undefined
+  const InputCodingSystem *libraryCodingSystem(const std::string &name);
+  // The decoder for the encoding an XML declaration names, for `state`.
+  Decoder *decoderFor(const std::string &name, const std::shared_ptr<DecodeState> &state);
   void operator=(const InputEncodings &);  // undefined
   const char *spEncoding() const;
 

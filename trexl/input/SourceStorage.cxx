@@ -13,12 +13,36 @@ namespace SP_NAMESPACE {
 
 namespace {
 
-// A storage object whose reads are counted against its source, and whose
-// end tells its decoder's state whether a character was cut short.
+// The state of a storage object opened as `path` (empty where it is no
+// file).
+std::shared_ptr<DecodeState> openedState(const std::string &path, const std::string &name,
+                                         const trexl::SourceFiles &sources)
+{
+  std::shared_ptr<DecodeState> state = std::make_shared<DecodeState>();
+  state->path = path;
+  state->name = name;
+  state->catalog = !sources.counting();
+  return state;
+}
+
+// The same storage object read again from its start.
+DecodeState freshState(const DecodeState &state)
+{
+  DecodeState fresh;
+  fresh.path = state.path;
+  fresh.name = state.name;
+  fresh.catalog = state.catalog;
+  return fresh;
+}
+
+// A storage object whose reads are counted against its source (where it
+// is one: `source` may be null), and that registers each read with its
+// decoding state; at its end it gives the decoder room for what it held
+// back.
 class CountedStorageObject : public StorageObject {
 public:
   CountedStorageObject(StorageObject *object, trexl::SourceFiles &sources,
-                       trexl::SourceFiles::Source &source,
+                       trexl::SourceFiles::Source *source,
                        const std::shared_ptr<DecodeState> &state, DecodeReporter &reporter)
   : object_(object), sources_(sources), source_(source), state_(state), reporter_(reporter),
     offset_(0)
@@ -29,24 +53,24 @@ public:
   {
     if (state_->failed || reporter_.runStopped())
       return 0;
-    if (!object_->read(buf, bufSize, mgr, nread)) {
-      if (state_->pending > 0) {
-        try {
-          reporter_.endOfFile(*state_, state_->encoding);
-        }
-        catch (const trexl::FatalError &) {
-          reporter_.stopped(*state_);
-        }
-      }
-      return 0;
+    // At the end, room for what the decoder held back.
+    if (state_->end >= 0 || !object_->read(buf, bufSize, mgr, nread)) {
+      nread = reporter_.ended(*state_, buf, bufSize);
+      if (nread == 0)
+        return 0;
     }
-    sources_.noteRead(source_, offset_, nread);
-    offset_ += nread;
+    else {
+      if (source_)
+        sources_.noteRead(*source_, offset_, nread);
+      offset_ += nread;
+    }
+    reporter_.read(state_, buf, nread);
     return 1;
   }
   Boolean rewind(Messenger &mgr)
   {
     offset_ = 0;
+    *state_ = freshState(*state_);
     return object_->rewind(mgr);
   }
   void willNotRewind() { object_->willNotRewind(); }
@@ -54,25 +78,11 @@ public:
 private:
   StorageObject *object_;
   trexl::SourceFiles &sources_;
-  trexl::SourceFiles::Source &source_;
+  trexl::SourceFiles::Source *source_;
   std::shared_ptr<DecodeState> state_;
   DecodeReporter &reporter_;
   unsigned long long offset_;
 };
-
-// The state of a storage object opened as `path` (empty where it is no
-// file), for the decoder made next.
-std::shared_ptr<DecodeState> openedState(DecodeReporter &reporter, const std::string &path,
-                                         const std::string &name,
-                                         const trexl::SourceFiles &sources)
-{
-  std::shared_ptr<DecodeState> state = std::make_shared<DecodeState>();
-  state->path = path;
-  state->name = name;
-  state->catalog = !sources.counting();
-  reporter.opened(state);
-  return state;
-}
 
 } // namespace
 
@@ -133,12 +143,11 @@ StorageObject *SourceFileStorageManager::makeStorageObject(
   std::string path(bytes.data(), bytes.size());
   if (!path.empty() && path[path.size() - 1] == '\0')
     path.resize(path.size() - 1);
-  std::shared_ptr<DecodeState> state = openedState(reporter_, path, path, sources_);
+  std::shared_ptr<DecodeState> state = openedState(path, path, sources_);
   struct stat status;
-  if (stat(path.c_str(), &status) != 0)
-    return object;
-  return new CountedStorageObject(object, sources_, sources_.add(status, path), state,
-                                  reporter_);
+  trexl::SourceFiles::Source *source
+    = stat(path.c_str(), &status) == 0 ? &sources_.add(status, path) : 0;
+  return new CountedStorageObject(object, sources_, source, state, reporter_);
 }
 
 SourceFdStorageManager::SourceFdStorageManager(const CharsetInfo *idCharset,
@@ -160,13 +169,12 @@ StorageObject *SourceFdStorageManager::makeStorageObject(
   for (size_t i = 0; i < id.size() && id[i] >= '0' && id[i] <= '9'; i++)
     digits += char(id[i]);
   std::string name = digits == "0" ? "standard input" : "file descriptor " + digits;
-  std::shared_ptr<DecodeState> state = openedState(reporter_, std::string(), name, sources_);
+  std::shared_ptr<DecodeState> state = openedState(std::string(), name, sources_);
   struct stat status;
-  if (digits.empty() || digits.size() != id.size()
-      || fstat(atoi(digits.c_str()), &status) != 0)
-    return object;
-  return new CountedStorageObject(object, sources_, sources_.add(status, name), state,
-                                  reporter_);
+  trexl::SourceFiles::Source *source
+    = !digits.empty() && digits.size() == id.size() && fstat(atoi(digits.c_str()), &status) == 0
+        ? &sources_.add(status, name) : 0;
+  return new CountedStorageObject(object, sources_, source, state, reporter_);
 }
 
 #ifdef SP_NAMESPACE

@@ -11,7 +11,7 @@
 
 #include "config.h"
 #include "CodingSystem.h"
-#include "input/InputDecoders.h"
+#include "input/DecodeReporter.h"
 #include "PosixStorage.h"
 #include "files/SourceFiles.h"
 
