@@ -10,7 +10,7 @@
 
 #include "ElementType.h"
 #include "Markup.h"
-#include "Text.h"
+#include "core/TextItems.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -127,26 +127,14 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
       os << " ";
     os << names_.attributeName(*def, attributes.name(i)) << "=\"";
   }
-  if (type == AttributeValue::cdata) {
-    TextIter iter(*text);
-    TextItem::Type itemType;
-    const Char *p;
-    size_t length;
-    const Location *loc;
-    while (iter.next(itemType, p, length, loc)) {
-      switch (itemType) {
-      case TextItem::data:
-      case TextItem::cdata:
+  if (type == AttributeValue::cdata)
+    forEachTextItem(*text, [this](TextItem::Type item, const Char *p, size_t length,
+                                  const Location &loc) {
+      if (item == TextItem::data || item == TextItem::cdata)
         content_.outputData(p, length, 1, 0);
-        break;
-      case TextItem::sdata:
-        internal_.outputSdataInAttribute(p, length, *loc);
-        break;
-      default:
-        break;
-      }
-    }
-  }
+      else if (item == TextItem::sdata)
+        internal_.outputSdataInAttribute(p, length, loc);
+    });
   else
     content_.writeText(names_.tokenValue(*def, *string));
   content_.writeAscii("\"");

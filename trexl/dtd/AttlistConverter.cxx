@@ -8,7 +8,7 @@
 
 #include "ElementType.h"
 #include "MessageArg.h"
-#include "Text.h"
+#include "core/TextItems.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -188,18 +188,14 @@ void AttlistConverter::writeDefault(TextSink &out, const AttributeDefinition &de
   const StringC *string;
   StringC value;
   if (desc.defaultValue->info(text, string) == AttributeValue::cdata) {
-    TextIter iter(*text);
-    TextItem::Type type;
-    const Char *p;
-    size_t length;
-    const Location *loc;
-    while (iter.next(type, p, length, loc)) {
-      const StringC *chars = type == TextItem::sdata ? sdataCharacters(sdataChars_, p, length) : 0;
+    forEachTextItem(*text, [&](TextItem::Type item, const Char *p, size_t length,
+                               const Location &) {
+      const StringC *chars = item == TextItem::sdata ? sdataCharacters(sdataChars_, p, length) : 0;
       if (chars)
         value += *chars;
-      else if (type == TextItem::data || type == TextItem::cdata || type == TextItem::sdata)
+      else if (item == TextItem::data || item == TextItem::cdata || item == TextItem::sdata)
         value.append(p, length);
-    }
+    });
   }
   else if (string)
     value = names_.tokenValue(def, *string);
