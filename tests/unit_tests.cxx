@@ -484,8 +484,8 @@ TEST(Decoders, EachEncodingDecodesOrRefusesWhereverTheInputIsSplit)
     for (size_t split = 0; split <= c.bytes.size(); split++) {
       trexl::FatalLatch fatal;
       OpenSP::InputEncodings encodings;
-      encodings.makeKit(OpenSP::Ptr<OpenSP::CodingSystemKit>(OpenSP::CodingSystemKit::make(0)),
-                        app, fatal);
+      OpenSP::Ptr<OpenSP::CodingSystemKit> kit(encodings.makeKit(
+        OpenSP::Ptr<OpenSP::CodingSystemKit>(OpenSP::CodingSystemKit::make(0)), app, fatal));
       const char *staticName;
       const OpenSP::InputCodingSystem *coding = c.encoding == std::string("detect")
                                                   ? encodings.defaultCodingSystem(app)
