@@ -75,6 +75,9 @@ const MessageType2 TrexlMessages::unknownOutputOptionNear(
   MessageType::error, &appModule, 34, "unknown output option %1; did you mean %2?");
 const MessageType1 TrexlMessages::errorLimitReached(
   MessageType::info, &appModule, 35, "maximum number of errors (%1) reached; change with -E option");
+const MessageType0 TrexlMessages::documentNotConverted(
+  MessageType::error, &appModule, 36,
+  "the parse stopped before the end of the document element: no output file is replaced");
 
 #ifdef SP_NAMESPACE
 }

@@ -40,6 +40,7 @@ struct TrexlMessages {
   static const MessageType1 tHelp;
   static const MessageType2 unknownOutputOptionNear;
   static const MessageType1 errorLimitReached;
+  static const MessageType0 documentNotConverted;
 };
 
 #ifdef SP_NAMESPACE

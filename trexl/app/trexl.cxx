@@ -370,10 +370,16 @@ int TrexlApp::generateEvents(ErrorCountEventHandler *eceh)
   Owner<ErrorCountEventHandler> owner(eceh);
   parseAll(parser_, *eceh, eceh->cancelPtr());
   fatal_.raise();
-  handler_->finish();
   unsigned errors = eceh->errorCount();
   if (errorLimit_ != 0 && errors >= errorLimit_)
     message(TrexlMessages::errorLimitReached, NumberMessageArg(errorLimit_));
+  // Validity errors in a document read to its end still give its XML; a
+  // parse that stopped before replaces nothing.
+  if (!handler_->documentEnded()) {
+    message(TrexlMessages::documentNotConverted);
+    throw trexl::FatalError();
+  }
+  handler_->finish();
   return errors > 0;
 }
 

@@ -39,7 +39,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   converter_(options_, setup.sdataChars, content_, names_, *app),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, *app),
   markup_(options_, content_, names_, internal_, *app),
-  dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), dtdHintGiven_(0)
+  dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), openElements_(0), documentEnded_(0), dtdHintGiven_(0)
 {
   OutputCharStream &out = content_.os();
   if (files_.byteOrderMark())
@@ -199,6 +199,8 @@ void XmlOutputEventHandler::startElement(StartElementEvent *event)
     preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
     preserved_.noteElementStart();
     markup_.startElement(*event);
+    if (subdocDepth_ == 0)
+      openElements_++;
   });
 }
 
@@ -209,6 +211,8 @@ void XmlOutputEventHandler::endElement(EndElementEvent *event)
     markup_.endElement(*event);
     // After the tag: the end of a pending entity's last element completes it.
     preserved_.noteElementEnd();
+    if (subdocDepth_ == 0 && openElements_ > 0 && --openElements_ == 0)
+      documentEnded_ = 1;
   });
 }
 

@@ -63,6 +63,10 @@ public:
   // After the parse: ends the output with a line break and writes out and
   // closes every stream but the document's bytes (the application's).
   void finish();
+  // Whether the parse reached the end of the document element: the output
+  // is the whole document (else a run cut short: a missing document, the
+  // error limit).
+  Boolean documentEnded() const { return documentEnded_; }
 
   void message(MessageEvent *);
   void data(DataEvent *);
@@ -118,6 +122,9 @@ private:
   // reports with the prolog's markup) are not the document's text.
   Boolean inProlog_;
   unsigned subdocDepth_;
+  // The document's own elements open, and whether its element has ended.
+  unsigned long openElements_;
+  Boolean documentEnded_;
   Boolean dtdHintGiven_;
 };
 
