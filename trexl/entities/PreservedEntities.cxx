@@ -179,7 +179,8 @@ void PreservedEntities::beginSpan(size_t i)
   }
   // One file under two names: the second is compared with the first's.
   if (!span.path.empty()) {
-    const StringC *owner = files_.fileOwner(span.path, *external->systemIdPointer());
+    const StringC *owner
+      = files_.fileOwner(span.path, span.entity->name(), *external->systemIdPointer());
     if (owner) {
       span.sharedWith = *owner;
       span.path.clear();

@@ -11,9 +11,9 @@ const MessageType1 FileMessages::cannotCreateDirectory(
 const MessageType1 FileMessages::tooManyOutputFiles(
   MessageType::error, &appModule, 112,
   "already wrote 99 versions of %1; will not overwrite");
-const MessageType1 FileMessages::alreadyWroteOutputFile(
-  MessageType::warning, &appModule, 113,
-  "already wrote output file %1; will not overwrite");
+const MessageType4 FileMessages::numberedForAnotherSource(
+  MessageType::warning, &appModule, 135,
+  "entity %1 (%2) is written to %3: %4 holds another source's entity, whose name leads there too");
 const MessageType1 FileMessages::removingLeadingSlashes(
   MessageType::warning, &appModule, 114,
   "removing leading slashes from output filename %1");

@@ -1,6 +1,6 @@
 // The output files' messages: naming, placing, opening and committing them
-// (numbers 108, 111 to 115, 125, 126, 128, 130 and 134 of the application
-// module).
+// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 134 and 135 of the
+// application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
 
@@ -15,7 +15,7 @@ struct FileMessages {
   static const MessageType2 cannotOpenOutputFile;
   static const MessageType1 cannotCreateDirectory;
   static const MessageType1 tooManyOutputFiles;
-  static const MessageType1 alreadyWroteOutputFile;
+  static const MessageType4 numberedForAnotherSource;
   static const MessageType1 removingLeadingSlashes;
   static const MessageType1 pathOutsideOutputDirectory;
   static const MessageType2 overwritesDocument;

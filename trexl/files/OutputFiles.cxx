@@ -278,18 +278,33 @@ Boolean OutputFiles::placeEntityFile(const std::string &dirs)
          && trexl::pathWithin(linkedDirs, linkedOutputDir);
 }
 
-const StringC *OutputFiles::fileOwner(const std::string &path, const StringC &systemId)
+const StringC *OutputFiles::fileOwner(std::string &path, const StringC &entity,
+                                      const StringC &systemId)
 {
-  for (size_t f = 0; f < entityFiles_.size(); f++) {
-    if (entityFiles_[f].path != path)
-      continue;
-    // Two identifiers that lead to one file: the second would destroy the
-    // first one's output (or, without overwriting, take a numbered name).
-    if (entityFiles_[f].systemId == systemId)
-      return &entityFiles_[f].entity;
-    if (options_.overwrite)
-      fatal(app_, FileMessages::alreadyWroteOutputFile, pathToStringC(path));
+  const EntityFile *made = madeFor(path);
+  if (!made)
+    return 0;
+  if (made->systemId == systemId)
+    return &made->entity;
+  // Another source whose name leads to the same file: the first keeps it,
+  // this one takes the first number no file of this run has (so that a
+  // run again gives the same names). Without overwriting, the numbered
+  // name is one that no file has.
+  if (options_.overwrite) {
+    const std::string base(path);
+    trexl::firstNumberedName(path, [this](const std::string &name) { return !madeFor(name); });
+    app_.message(FileMessages::numberedForAnotherSource, StringMessageArg(entity),
+                 StringMessageArg(systemId), StringMessageArg(pathToStringC(path)),
+                 StringMessageArg(pathToStringC(base)));
   }
+  return 0;
+}
+
+const OutputFiles::EntityFile *OutputFiles::madeFor(const std::string &path) const
+{
+  for (const EntityFile &file : entityFiles_)
+    if (file.path == path)
+      return &file;
   return 0;
 }
 

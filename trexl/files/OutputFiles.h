@@ -57,10 +57,11 @@ public:
   // made); ends the process when it would lie outside and that is not
   // allowed.
   std::string entityFilePath(const StringC &systemId);
-  // The entity whose file `path` already is, or null; ends the process
-  // when that file was made for another system identifier (unless a
-  // numbered name can be taken).
-  const StringC *fileOwner(const std::string &path, const StringC &systemId);
+  // The entity whose file `path` already is, for the same system
+  // identifier (one file under two entity names), or null. Where it is
+  // another source's, `path` becomes the first numbered name that no file
+  // of this run has, with a warning that names both.
+  const StringC *fileOwner(std::string &path, const StringC &entity, const StringC &systemId);
   // Opens the file for `path` (in: its final name; out: its temporary
   // name) for `entity`; `declPath` receives the URL its declaration gives
   // it.
@@ -133,6 +134,7 @@ private:
     StringC systemId;
   };
   std::vector<EntityFile> entityFiles_;
+  const EntityFile *madeFor(const std::string &path) const;
 };
 
 #ifdef SP_NAMESPACE
