@@ -17,6 +17,7 @@ Keys (before the first section):
   status:    the expected exit status (default 0)
   env:       NAME=VALUE pairs added to the environment
   setup:     a shell command run in the case's directory before trexl
+             ($TREXL names the program: an earlier run, say)
   xml:       dtd (default when the status is 0: well-formed, with the DTD
              and its side files loaded), wellformed (without loading the
              DTD), valid (valid against its DTD, with nothing at all on
@@ -130,6 +131,15 @@ def snapshot(root):
     return files
 
 
+def content_hash(path):
+    """64-bit FNV-1a of a file's bytes, as a manifest gives it."""
+    h = 14695981039346656037
+    with open(path, "rb") as f:
+        for byte in f.read():
+            h = ((h ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
 def manifest_problems(work, path, body):
     """The manifest at `path` must list what `body` names, each entry as
     the file beside it is now."""
@@ -139,18 +149,19 @@ def manifest_problems(work, path, body):
             lines = f.read().decode("utf-8").split("\n")
     except OSError:
         return ["manifest %s was not written" % path]
-    if lines[0] != "trexl-manifest 1" or lines[-1] != "":
+    if lines[0] != "trexl-manifest 2" or lines[-1] != "":
         return ["manifest %s has no header or no final line end" % path]
     names, problems = [], []
     root = os.path.dirname(full)
     for line in lines[1:-1]:
-        fields = line.split(" ", 5 if line.startswith("f ") else 2)
+        fields = line.split(" ", 6 if line.startswith("f ") else 2)
         name = fields[-1]
         names.append("%s %s" % (fields[0], name))
         st = os.lstat(os.path.join(root, name))
         got = [str(st.st_ino)]
         if fields[0] == "f":
-            got += [str(st.st_size), str(st.st_mtime_ns // 10**9), str(st.st_mtime_ns % 10**9)]
+            got += [str(st.st_size), str(st.st_mtime_ns // 10**9), str(st.st_mtime_ns % 10**9),
+                    "%016x" % content_hash(os.path.join(root, name))]
         if fields[1:-1] != got:
             problems.append("manifest %s: %s is not as the file is" % (path, line))
     expected = body.decode("utf-8").splitlines()
@@ -200,6 +211,9 @@ def show(data):
     return data.decode("utf-8", "replace").replace("\r", "<CR>")
 
 
+TREXL_PATH = None
+
+
 def prepare(case, work):
     """Writes the case's input files into `work` and runs its setup."""
     for kind, path, body in case.sections:
@@ -209,7 +223,8 @@ def prepare(case, work):
             with open(full, "wb") as f:
                 f.write(body)
     if "setup" in case.keys:
-        subprocess.run(["bash", "-c", case.keys["setup"]], cwd=work, check=True)
+        subprocess.run(["bash", "-c", case.keys["setup"]], cwd=work, check=True,
+                       env=dict(os.environ, TREXL=TREXL_PATH or "trexl"))
 
 
 def check_case(trexl, case, keep):
@@ -373,7 +388,7 @@ def show_case(trexl, case):
                 if os.path.basename(path) == ".trexl-manifest":
                     print("--- manifest %s" % path)
                     for line in after[path][1].decode("utf-8").splitlines()[1:]:
-                        fields = line.split(" ", 5 if line.startswith("f ") else 2)
+                        fields = line.split(" ", 6 if line.startswith("f ") else 2)
                         print("%s %s" % (fields[0], fields[-1]))
                     continue
                 print("--- expect %s" % path)
@@ -383,7 +398,7 @@ def show_case(trexl, case):
 
 
 def main():
-    global TIMEOUT
+    global TIMEOUT, TREXL_PATH
     parser = argparse.ArgumentParser()
     parser.add_argument("--trexl", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
@@ -396,6 +411,7 @@ def main():
     opts = parser.parse_args()
     TIMEOUT = opts.timeout
     trexl = os.path.abspath(opts.trexl)
+    TREXL_PATH = trexl
     failed = 0
     total = 0
     for path in opts.files:

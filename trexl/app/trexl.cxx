@@ -326,6 +326,7 @@ void TrexlApp::checkCatalogs()
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
   outputOptions_.settle();
+  pending_.overwriteEdited(outputOptions_.overwriteEdited);
   setup_.sdataChars = outputOptions_.sdataAsChars && !outputOptions_.sdataAsPis ? &sdataChars_ : 0;
   checkDoctypeIds();
   if (!encodings_.check(*this))
@@ -392,7 +393,12 @@ int TrexlApp::commit(int result)
   std::string leftover;
   if (!pending_.commit(inputs_.sources(), failure, leftover)) {
     StringC name(convertInput(failure.file.c_str()));
-    if (failure.kind == trexl::CommitFailure::overwritesSource)
+    if (failure.kind == trexl::CommitFailure::edited) {
+      for (const std::string &file : failure.editedFiles)
+        message(FileMessages::editedOutputFile, StringMessageArg(convertInput(file.c_str())));
+      message(FileMessages::editedOutputFilesKept);
+    }
+    else if (failure.kind == trexl::CommitFailure::overwritesSource)
       message(FileMessages::overwritesSource, StringMessageArg(name),
               StringMessageArg(convertInput(failure.source.c_str())));
     else if (failure.kind == trexl::CommitFailure::overwritesDocument)
@@ -437,8 +443,12 @@ void TrexlApp::beginOutputSet()
   const char *dir = setup_.outputDir && *setup_.outputDir ? setup_.outputDir : ".";
   std::string full = trexl::fullPath(dir), document = trexl::fullPath(documentPath_);
   if (!full.empty() && !document.empty() && document != full
-      && trexl::pathWithin(document, full))
+      && trexl::pathWithin(document, full)) {
     pending_.beginOutputSet(dir);
+    if (pending_.untrustedManifest())
+      message(FileMessages::untrustedManifest,
+              StringMessageArg(convertInput((std::string(dir) + "/" + trexl::DirectorySet::manifestName).c_str())));
+  }
 }
 
 // Standard output, or the -o file under a temporary name: our own byte

@@ -18,7 +18,9 @@ namespace trexl {
 
 const char DirectorySet::manifestName[] = ".trexl-manifest";
 
-static const char manifestHeader[] = "trexl-manifest 1\n";
+// Version 2 gives each file a hash of its content; version 1 had none.
+static const char manifestHeader[] = "trexl-manifest 2\n";
+static const char manifestHeaderWithoutHashes[] = "trexl-manifest 1\n";
 
 namespace {
 
@@ -29,13 +31,65 @@ mode_t newDirectoryMode()
   return 0777 & ~mask;
 }
 
-bool sameEntry(const DirectorySet::Entry &entry, const struct stat &status)
+// 64-bit FNV-1a of the file's content; false when it cannot be read.
+bool contentHash(const std::string &path, unsigned long long &hash)
 {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0)
+    return false;
+  hash = 14695981039346656037ULL;
+  bool read = readChunks(fd, [&](const char *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+      hash = (hash ^ (unsigned char)p[i]) * 1099511628211ULL;
+    return true;
+  });
+  close(fd);
+  return read;
+}
+
+// Whether the file at `path`, described by `status`, is as the entry says
+// it was written: its size, modification time and content (where the
+// entry has a hash), and with `sameInode` its inode too.
+bool unchanged(const DirectorySet::Entry &entry, const std::string &path,
+               const struct stat &status, bool sameInode)
+{
+  if (sameInode && status.st_ino != entry.inode)
+    return false;
   if (entry.isDir)
-    return S_ISDIR(status.st_mode) && status.st_ino == entry.inode;
-  return S_ISREG(status.st_mode) && status.st_ino == entry.inode
-         && status.st_size == entry.size && status.st_mtim.tv_sec == entry.mtimeSec
-         && status.st_mtim.tv_nsec == entry.mtimeNsec;
+    return S_ISDIR(status.st_mode);
+  unsigned long long hash;
+  return S_ISREG(status.st_mode) && status.st_size == entry.size
+         && status.st_mtim.tv_sec == entry.mtimeSec && status.st_mtim.tv_nsec == entry.mtimeNsec
+         && (!entry.hashed || (contentHash(path, hash) && hash == entry.hash));
+}
+
+// A name a manifest may list: relative, each component a plain name.
+bool plainName(const std::string &name)
+{
+  if (name.empty() || name[0] == '/')
+    return false;
+  for (size_t start = 0; start <= name.size();) {
+    size_t slash = std::min(name.find('/', start), name.size());
+    std::string component = name.substr(start, slash - start);
+    if (component.empty() || component == "." || component == "..")
+      return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+// Whether every directory on the way from `root` to `name` is a real
+// directory (no link is followed there).
+bool directoriesOnTheWay(const std::string &root, const std::string &name)
+{
+  for (size_t slash = name.find('/'); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    struct stat status;
+    if (lstat((root + "/" + name.substr(0, slash)).c_str(), &status) != 0
+        || !S_ISDIR(status.st_mode))
+      return false;
+  }
+  return true;
 }
 
 size_t depth(const std::string &name)
@@ -74,10 +128,7 @@ bool DirectorySet::begin(const std::string &dir, bool &mayWriteManifest)
   mayWriteManifest = true;
   if (dirExisted_) {
     readPrevious();
-    std::map<std::string, const Entry *> listed;
-    for (const Entry &entry : previous_)
-      listed[entry.name] = &entry;
-    if (!matchesPrevious(dir_, "", listed))
+    if (!matchesPrevious(dir_, ""))
       return false;
   }
   std::string base = baseName(dir_).substr(0, NAME_MAX - 16);
@@ -97,7 +148,10 @@ bool DirectorySet::readPrevious()
   if (!in)
     return false;
   char line[PATH_MAX + 128];
-  bool ok = fgets(line, sizeof(line), in) && strcmp(line, manifestHeader) == 0;
+  bool ok = fgets(line, sizeof(line), in)
+            && (strcmp(line, manifestHeader) == 0
+                || strcmp(line, manifestHeaderWithoutHashes) == 0);
+  bool hashes = ok && strcmp(line, manifestHeader) == 0;
   while (ok && fgets(line, sizeof(line), in)) {
     size_t n = strlen(line);
     if (n == 0 || line[n - 1] != '\n') {
@@ -106,12 +160,16 @@ bool DirectorySet::readPrevious()
     }
     line[n - 1] = '\0';
     Entry entry;
-    unsigned long long inode = 0, size = 0;
+    unsigned long long inode = 0, size = 0, hash = 0;
     long long sec = 0;
     long nsec = 0;
     int used = 0;
-    if (line[0] == 'f'
-        && sscanf(line, "f %llu %llu %lld %ld %n", &inode, &size, &sec, &nsec, &used) >= 4)
+    if (line[0] == 'f' && hashes
+        && sscanf(line, "f %llu %llu %lld %ld %llx %n", &inode, &size, &sec, &nsec, &hash,
+                  &used) >= 5)
+      entry.isDir = false;
+    else if (line[0] == 'f' && !hashes
+             && sscanf(line, "f %llu %llu %lld %ld %n", &inode, &size, &sec, &nsec, &used) >= 4)
       entry.isDir = false;
     else if (line[0] == 'd' && sscanf(line, "d %llu %n", &inode, &used) >= 1)
       entry.isDir = true;
@@ -126,18 +184,28 @@ bool DirectorySet::readPrevious()
     entry.size = off_t(size);
     entry.mtimeSec = sec;
     entry.mtimeNsec = nsec;
+    entry.hashed = hashes && !entry.isDir;
+    entry.hash = hash;
+    // A name that is not plainly below the directory: the manifest is no
+    // list of what a run wrote there, and nothing it names is touched.
+    if (!plainName(entry.name)) {
+      untrusted_ = true;
+      ok = false;
+      break;
+    }
     previous_.push_back(entry);
   }
   fclose(in);
   if (!ok)
     previous_.clear();
+  for (const Entry &entry : previous_)
+    listed_[entry.name] = &entry;
   return ok;
 }
 
 // Whether every entry below `dir` (named `prefix` within the set) is one
 // that `listed` holds, unchanged.
-bool DirectorySet::matchesPrevious(const std::string &dir, const std::string &prefix,
-                                   const std::map<std::string, const Entry *> &listed)
+bool DirectorySet::matchesPrevious(const std::string &dir, const std::string &prefix)
 {
   DIR *stream = opendir(dir.c_str());
   if (!stream)
@@ -149,10 +217,10 @@ bool DirectorySet::matchesPrevious(const std::string &dir, const std::string &pr
       continue;
     std::string path = dir + "/" + name, relative = prefix + name;
     struct stat status;
-    auto found = listed.find(relative);
-    if (lstat(path.c_str(), &status) != 0 || found == listed.end()
-        || !sameEntry(*found->second, status)
-        || (S_ISDIR(status.st_mode) && !matchesPrevious(path, relative + "/", listed))) {
+    auto found = listed_.find(relative);
+    if (lstat(path.c_str(), &status) != 0 || found == listed_.end()
+        || !unchanged(*found->second, path, status, true)
+        || (S_ISDIR(status.st_mode) && !matchesPrevious(path, relative + "/"))) {
       ok = false;
       break;
     }
@@ -165,6 +233,19 @@ bool DirectorySet::contains(const std::string &path) const
 {
   std::string full = fullPath(path);
   return !full.empty() && full != dir_ && pathWithin(full, dir_);
+}
+
+bool DirectorySet::changedSince(const std::string &path) const
+{
+  std::string full = fullPath(path);
+  if (full.empty() || full == dir_ || !pathWithin(full, dir_))
+    return false;
+  auto found = listed_.find(full.substr(dir_.size() + 1));
+  struct stat status;
+  if (found == listed_.end() || !directoriesOnTheWay(dir_, found->first)
+      || lstat(full.c_str(), &status) != 0)
+    return false;
+  return !unchanged(*found->second, full, status, false);
 }
 
 std::string DirectorySet::inSibling(const std::string &path) const
@@ -216,13 +297,16 @@ bool DirectorySet::writeEntries(const std::string &path, const std::string &root
     struct stat status;
     if (lstat((root + "/" + name).c_str(), &status) != 0)
       continue;
-    char head[128];
+    char head[160];
+    unsigned long long hash = 0;
     if (S_ISDIR(status.st_mode))
       snprintf(head, sizeof(head), "d %llu ", (unsigned long long)status.st_ino);
+    else if (contentHash(root + "/" + name, hash))
+      snprintf(head, sizeof(head), "f %llu %llu %lld %ld %016llx ",
+               (unsigned long long)status.st_ino, (unsigned long long)status.st_size,
+               (long long)status.st_mtim.tv_sec, (long)status.st_mtim.tv_nsec, hash);
     else
-      snprintf(head, sizeof(head), "f %llu %llu %lld %ld ", (unsigned long long)status.st_ino,
-               (unsigned long long)status.st_size, (long long)status.st_mtim.tv_sec,
-               (long)status.st_mtim.tv_nsec);
+      continue;
     text += head;
     text += name;
     text += '\n';
@@ -282,7 +366,8 @@ std::string DirectorySet::removePrevious(const std::function<void()> &step)
     }
     std::string path = sibling_ + "/" + entry.name;
     struct stat status;
-    if (lstat(path.c_str(), &status) == 0 && sameEntry(entry, status)) {
+    if (directoriesOnTheWay(sibling_, entry.name) && lstat(path.c_str(), &status) == 0
+        && unchanged(entry, path, status, true)) {
       step();
       unlink(path.c_str());
     }
@@ -290,7 +375,8 @@ std::string DirectorySet::removePrevious(const std::function<void()> &step)
   std::sort(dirs.begin(), dirs.end(),
             [](const Entry *a, const Entry *b) { return depth(a->name) > depth(b->name); });
   for (const Entry *entry : dirs)
-    rmdir((sibling_ + "/" + entry->name).c_str());
+    if (directoriesOnTheWay(sibling_, entry->name))
+      rmdir((sibling_ + "/" + entry->name).c_str());
   unlink((sibling_ + "/" + manifestName).c_str());
   if (rmdir(sibling_.c_str()) == 0)
     return std::string();

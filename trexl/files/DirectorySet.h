@@ -28,6 +28,9 @@ public:
     off_t size;
     long long mtimeSec;
     long mtimeNsec;
+    // A hash of the file's content (manifests of version 2).
+    bool hashed;
+    unsigned long long hash;
   };
 
   // Begins a set for the directory `dir` when it can be switched in one
@@ -35,7 +38,16 @@ public:
   // or above it, and either absent or holding exactly what the previous
   // run's manifest lists, unchanged. `mayWriteManifest` tells whether a
   // run that cannot switch may still leave a manifest for the next one.
+  // Where the directory is one a manifest is kept for, the manifest is read
+  // either way (changedSince() asks it).
   bool begin(const std::string &dir, bool &mayWriteManifest);
+  // Whether the file at `path` is one the previous run's manifest lists,
+  // changed since (its size, modification time or content): edited.
+  bool changedSince(const std::string &path) const;
+  // Whether the manifest named what is not plainly below the directory
+  // (an absolute name, "..", an empty component): nothing it lists is
+  // touched then.
+  bool untrustedManifest() const { return untrusted_; }
   bool active() const { return state_ == building; }
   // The full form of the set's directory (begun or not).
   const std::string &directory() const { return dir_; }
@@ -75,8 +87,7 @@ public:
 
 private:
   bool readPrevious();
-  bool matchesPrevious(const std::string &dir, const std::string &prefix,
-                       const std::map<std::string, const Entry *> &listed);
+  bool matchesPrevious(const std::string &dir, const std::string &prefix);
   bool writeEntries(const std::string &path, const std::string &root,
                     const std::vector<std::string> &files) const;
 
@@ -89,6 +100,8 @@ private:
   std::string manifestPath_;
   mode_t mode_ = 0;
   std::vector<Entry> previous_;
+  std::map<std::string, const Entry *> listed_;
+  bool untrusted_ = false;
   // Made in the sibling, outermost first.
   std::vector<std::string> made_;
 };

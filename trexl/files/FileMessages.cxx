@@ -35,6 +35,17 @@ const MessageType2 FileMessages::cannotCommitOutputFile(
 const MessageType1 FileMessages::previousOutputLeft(
   MessageType::warning, &appModule, 130,
   "the previous output files could not all be removed; they stay in %1");
+const MessageType1 FileMessages::editedOutputFile(
+  MessageType::error, &appModule, 136,
+  "%1 was changed since trexl wrote it, and is not replaced");
+const MessageType0 FileMessages::editedOutputFilesKept(
+  MessageType::info, &appModule, 137,
+  "no output file was replaced: move the changed files away, or give -x overwrite-edited "
+  "to replace them");
+const MessageType1 FileMessages::untrustedManifest(
+  MessageType::warning, &appModule, 138,
+  "%1 names files that are not plainly below its directory; it is ignored, and nothing it "
+  "names is deleted");
 
 #ifdef SP_NAMESPACE
 }

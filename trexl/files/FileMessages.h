@@ -1,5 +1,5 @@
 // The output files' messages: naming, placing, opening and committing them
-// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 134 and 135 of the
+// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130 and 134 to 138 of the
 // application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
@@ -16,6 +16,9 @@ struct FileMessages {
   static const MessageType1 cannotCreateDirectory;
   static const MessageType1 tooManyOutputFiles;
   static const MessageType4 numberedForAnotherSource;
+  static const MessageType1 editedOutputFile;
+  static const MessageType0 editedOutputFilesKept;
+  static const MessageType1 untrustedManifest;
   static const MessageType1 removingLeadingSlashes;
   static const MessageType1 pathOutsideOutputDirectory;
   static const MessageType2 overwritesDocument;

@@ -161,6 +161,21 @@ bool PendingFiles::checkPreconditions(const SourceFiles &sources, CommitFailure 
   return true;
 }
 
+// The user's edits of what the previous run wrote are never replaced
+// unasked.
+bool PendingFiles::checkEdited(CommitFailure &failure) const
+{
+  if (overwriteEdited_)
+    return true;
+  for (const Pending &file : pending_)
+    if (outputSet_.changedSince(file.final))
+      failure.editedFiles.push_back(file.final);
+  if (failure.editedFiles.empty())
+    return true;
+  failure.kind = CommitFailure::edited;
+  return false;
+}
+
 bool PendingFiles::syncAll(CommitFailure &failure)
 {
   for (const Pending &file : pending_) {
@@ -407,7 +422,7 @@ bool PendingFiles::commit(const SourceFiles &sources, CommitFailure &failure,
                           std::string &leftover)
 {
   SignalBlock block;
-  bool ok = checkPreconditions(sources, failure) && syncAll(failure)
+  bool ok = checkEdited(failure) && checkPreconditions(sources, failure) && syncAll(failure)
             && renameAll(false, failure);
   if (ok && outputSet_.active())
     ok = switchSet(failure, leftover);

@@ -44,11 +44,14 @@ bool firstFreeName(std::string &path);
 // Why a commit did not happen or stopped: the final name concerned, and
 // the source it would overwrite, the document, or the system's error.
 struct CommitFailure {
-  enum Kind { systemError, overwritesSource, overwritesDocument };
+  enum Kind { systemError, overwritesSource, overwritesDocument, edited };
   Kind kind = systemError;
   std::string file;
   std::string source;
   int error = 0;
+  // With `edited`: every file the run would replace that the previous
+  // run's manifest lists, changed since.
+  std::vector<std::string> editedFiles;
 };
 
 class PendingFiles {
@@ -73,6 +76,12 @@ public:
   // Whether `path` lies below the output set's directory, switched in one
   // step (a file there is written whatever the old set holds).
   bool inOutputSet(const std::string &path) const;
+  // Whether the previous run's manifest named what is not plainly below
+  // its directory (it was ignored).
+  bool untrustedManifest() const { return outputSet_.untrustedManifest(); }
+  // Files the previous run wrote and that were changed since are
+  // replaced too (-x overwrite-edited); by default they stop the commit.
+  void overwriteEdited(bool overwrite) { overwriteEdited_ = overwrite; }
 
   // Creates the directory `path` and every missing directory above it
   // (never the root), remembering those it made, so that a run that does
@@ -102,8 +111,10 @@ public:
   // blocked (one that arrives meanwhile takes effect when it is done). A
   // final name that is a file in `sources`, the document (for another
   // file), a directory or a link, or a numbered name that was taken
-  // meanwhile, stops the commit before anything is renamed. Returns false
-  // with `failure` set, and removes what was not put in place. `leftover`
+  // meanwhile, or a file the previous run wrote that was changed since
+  // (unless overwriteEdited), stops the commit before anything is renamed.
+  // Returns false with `failure` set, and removes what was not put in
+  // place. `leftover`
   // receives the hidden directory where a previous set stayed when it
   // could not be removed.
   bool commit(const SourceFiles &sources, CommitFailure &failure, std::string &leftover);
@@ -133,6 +144,7 @@ private:
   void removeTemporaries();
   void removeMadeDirectories();
   bool checkPreconditions(const SourceFiles &sources, CommitFailure &failure) const;
+  bool checkEdited(CommitFailure &failure) const;
   bool syncAll(CommitFailure &failure);
   bool renameAll(bool inSet, CommitFailure &failure);
   std::vector<std::string> finalNames(bool inSetOnly) const;
@@ -144,6 +156,7 @@ private:
   std::vector<std::string> madeDirectories_;
   DirectorySet outputSet_;
   bool manifestForNextRun_ = false;
+  bool overwriteEdited_ = false;
   // The document: the -o file's real location, or standard output's file.
   std::string documentPath_;
   bool documentIsStdout_ = true;
