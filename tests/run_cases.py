@@ -31,7 +31,7 @@ Keys (before the first section):
              closed, on /dev/full, or redirected by the shell to PATH (which
              then needs an expect section)
   timeout:   seconds each run of the case may take (default: --timeout, 5;
-             a run that takes longer fails the case)
+             a run that takes longer fails the case), times --scale
 Sections:
   --- file PATH        an input file written before the run
   --- stdout           the exact standard output
@@ -181,6 +181,7 @@ class TooSlow(Exception):
 
 
 TIMEOUT = 5.0
+SCALE = 1.0
 
 
 def run_trexl(trexl, case, workdir, extra_args=(), args=None):
@@ -193,7 +194,7 @@ def run_trexl(trexl, case, workdir, extra_args=(), args=None):
     redirect = {"closed": ">&-", "full": ">/dev/full"}.get(case.keys.get("stdout"))
     if case.keys.get("stdout", "").startswith("file "):
         redirect = "> " + shlex.quote(case.keys["stdout"][5:])
-    limit = float(case.keys.get("timeout", TIMEOUT))
+    limit = float(case.keys.get("timeout", TIMEOUT)) * SCALE
     try:
         if redirect:
             command = "exec -a trexl %s %s %s" % (shlex.quote(trexl), " ".join(shlex.quote(a) for a in args), redirect)
@@ -398,7 +399,7 @@ def show_case(trexl, case):
 
 
 def main():
-    global TIMEOUT, TREXL_PATH
+    global TIMEOUT, SCALE, TREXL_PATH
     parser = argparse.ArgumentParser()
     parser.add_argument("--trexl", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
@@ -407,9 +408,12 @@ def main():
                         help="print what trexl really did, in the case format, instead of checking")
     parser.add_argument("--timeout", type=float, default=5.0,
                         help="seconds a run may take unless the case says (default 5)")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="what every time limit is multiplied by (a slower build)")
     parser.add_argument("files", nargs="+")
     opts = parser.parse_args()
     TIMEOUT = opts.timeout
+    SCALE = opts.scale
     trexl = os.path.abspath(opts.trexl)
     TREXL_PATH = trexl
     failed = 0

@@ -554,48 +554,106 @@ static std::string ascii(const OpenSP::StringC &s)
   return result;
 }
 
+// The names of a comma-separated list, numbered in `names`.
+static std::vector<unsigned> nameList(const std::string &list, std::vector<OpenSP::StringC> &names)
+{
+  std::vector<unsigned> ids;
+  for (size_t start = 0; start < list.size();) {
+    size_t comma = list.find(',', start);
+    ids.push_back(nameId(list.substr(start, comma == std::string::npos ? comma : comma - start),
+                         names));
+    start = comma == std::string::npos ? list.size() : comma + 1;
+  }
+  return ids;
+}
+
+// Inclusions as SGML takes them: one that the model can take at a point is
+// the model's there, any other may come before and after each element; a
+// type's own exclusions leave its model.
 TEST(ContentModel, ConvertsExactlyWhereXmlCanAndLoosensWhereItCannot)
 {
-  const struct { const char *sgml, *inclusions; bool conref; const char *xml; bool exact; } cases[] = {
-    { "(a,b?,c*)", "", false, "(a,b?,c*)", true },
-    { "(a|b)+", "", false, "(a|b)+", true },
-    { "(a)", "", false, "(a)", true },
-    { "(#PCDATA)", "", false, "(#PCDATA)", true },
-    { "(#PCDATA|a|b)*", "", false, "(#PCDATA|a|b)*", true },
-    { "(a,(#PCDATA|b)*)", "", false, "(#PCDATA|a|b)*", false },
-    { "(#PCDATA)", "x", false, "(#PCDATA|x)*", true },
-    { "(#PCDATA|x)*", "x,y", false, "(#PCDATA|x|y)*", true },
-    { "(title&base?)", "", false, "((title,base?)|(base,title))", true },
-    { "(a?&b?)", "", false, "((a,b?)|(b,a?))?", true },
-    { "(a&b)+", "", false, "((a,b)|(b,a))+", true },
-    { "(a&b?)+", "", false, "(a|b)*", false },
-    { "(a&b&c&d&e)", "", false, "(a|b|c|d|e)*", false },
-    { "((a,b)&(a,c))", "", false, "(a|b|c)*", false },
-    { "(x,(a&b))", "", false, "(x,((a,b)|(b,a)))", true },
-    { "(a,b)", "i", false, "(i*,(a,i*),(b,i*))", true },
-    { "(a|b)*", "i,j", false, "((i|j)*,((a,(i|j)*)|(b,(i|j)*))*)", true },
-    { "(info?,title,sub?,(p|i)+)", "i", false, "(i*,(info,i*)?,title,(sub|p|i)*)", false },
-    { "((p|i)+)", "i", false, "(p|i)*", false },
-    { "(a,b)", "", true, "(a,b)?", false },
-    { "(a*)", "", true, "(a*)", true },
+  const struct {
+    const char *sgml, *inclusions, *exclusions;
+    bool conref;
+    const char *xml;
+    bool exact;
+  } cases[] = {
+    { "(a,b?,c*)", "", "", false, "(a,b?,c*)", true },
+    { "(a|b)+", "", "", false, "(a|b)+", true },
+    { "(a)", "", "", false, "(a)", true },
+    { "(#PCDATA)", "", "", false, "(#PCDATA)", true },
+    { "(#PCDATA|a|b)*", "", "", false, "(#PCDATA|a|b)*", true },
+    { "(a,(#PCDATA|b)*)", "", "", false, "(#PCDATA|a|b)*", false },
+    { "(#PCDATA)", "x", "", false, "(#PCDATA|x)*", true },
+    { "(#PCDATA|x)*", "x,y", "", false, "(#PCDATA|x|y)*", true },
+    { "(title&base?)", "", "", false, "((title,base?)|(base,title))", true },
+    { "(a?&b?)", "", "", false, "((a,b?)|(b,a?))?", true },
+    { "(a&b)+", "", "", false, "((a,b)|(b,a))+", true },
+    { "(a&b?)+", "", "", false, "(a|b)*", false },
+    { "(a&b&c&d&e)", "", "", false, "(a|b|c|d|e)*", false },
+    { "((a,b)&(a,c))", "", "", false, "(a|b|c)*", false },
+    { "(x,(a&b))", "", "", false, "(x,((a,b)|(b,a)))", true },
+    { "(a,b)", "i", "", false, "(i*,(a,i*),(b,i*))", true },
+    { "(a|b)*", "i,j", "", false, "((i|j)*,((a,(i|j)*)|(b,(i|j)*))*)", true },
+    // An inclusion that the model names is the model's where it can take it.
+    { "(info?,title,sub?,(p|i)+)", "i", "", false, "(i*,(info,i*)?,title,sub?,(p|i)+)", true },
+    { "((p|i)+)", "i", "", false, "(p|i)+", true },
+    { "(a,b?)", "b", "", false, "(b*,a,(b,b*)?)", true },
+    // Own exclusions leave the model, and the inclusions it receives.
+    { "(#PCDATA|a|b)*", "", "a", false, "(#PCDATA|b)*", true },
+    { "(a,b?)", "", "b", false, "(a)", true },
+    { "(a,b?)", "b", "b", false, "(a)", true },
+    { "(a?)", "", "a", false, "EMPTY", true },
+    { "(a,b)", "", "b", false, "(a,b)", false },
+    { "(a,b)", "", "", true, "(a,b)?", true },
+    { "(a*)", "", "", true, "(a*)", true },
   };
   for (const auto &c : cases) {
     size_t at = 0;
     std::vector<OpenSP::StringC> names;
     OpenSP::ModelNode sgml = parseModel(c.sgml, at, names);
-    std::vector<unsigned> inclusions;
-    std::string list(c.inclusions);
-    for (size_t start = 0; start < list.size();) {
-      size_t comma = list.find(',', start);
-      inclusions.push_back(nameId(list.substr(start, comma == std::string::npos
-                                                       ? comma : comma - start), names));
-      start = comma == std::string::npos ? list.size() : comma + 1;
-    }
-    OpenSP::ContentModel::Result result = OpenSP::ContentModel::convert(sgml, inclusions, c.conref);
+    std::vector<unsigned> inclusions = nameList(c.inclusions, names);
+    std::vector<unsigned> exclusions = nameList(c.exclusions, names);
+    OpenSP::ContentModel::Result result
+      = OpenSP::ContentModel::convert(sgml, inclusions, exclusions, c.conref, names);
     EXPECT_EQ(ascii(OpenSP::ContentModel::text(result.model, result.mixed, names)), c.xml) << c.sgml;
     EXPECT_EQ(result.loosened.empty(), c.exact) << c.sgml;
     EXPECT_TRUE(OpenSP::ContentModel::deterministic(result.model)) << c.sgml;
     EXPECT_EQ(ascii(OpenSP::ContentModel::sgmlText(sgml, names)), c.sgml);
+  }
+}
+
+// Nested & groups, and inclusions after each of many tokens, stop at a
+// bound instead of growing without one.
+TEST(ContentModel, LoosensPastItsBound)
+{
+  std::string nested = "(";
+  for (int i = 0; i < 4; i++) {
+    nested += i ? "&(" : "(";
+    for (int j = 0; j < 4; j++) {
+      nested += j ? "&(" : "(";
+      for (int k = 0; k < 4; k++)
+        nested += std::string(k ? "&" : "") + "e" + std::to_string(i) + std::to_string(j) + std::to_string(k);
+      nested += ")";
+    }
+    nested += ")";
+  }
+  nested += ")";
+  std::string many = "(", inclusions;
+  for (int i = 0; i < 300; i++) {
+    many += std::string(i ? "," : "") + "t" + std::to_string(i);
+    inclusions += std::string(i ? "," : "") + "i" + std::to_string(i);
+  }
+  many += ")";
+  for (const auto &c : { std::make_pair(nested, std::string()), std::make_pair(many, inclusions) }) {
+    size_t at = 0;
+    std::vector<OpenSP::StringC> names;
+    OpenSP::ModelNode sgml = parseModel(c.first.c_str(), at, names);
+    std::vector<unsigned> included = nameList(c.second, names);
+    OpenSP::ContentModel::Result result
+      = OpenSP::ContentModel::convert(sgml, included, std::vector<unsigned>(), false, names);
+    EXPECT_FALSE(result.loosened.empty());
+    EXPECT_LE(OpenSP::ContentModel::tokens(result.model), size_t(OpenSP::ContentModel::maxPositions));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/trexl.h"
 #include "files/FileMessages.h"
 #include "app/TrexlMessages.h"
+#include "app/ParseThread.h"
 
 #include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
@@ -369,7 +370,7 @@ int TrexlApp::processSysid(const StringC &sysid)
 int TrexlApp::generateEvents(ErrorCountEventHandler *eceh)
 {
   Owner<ErrorCountEventHandler> owner(eceh);
-  parseAll(parser_, *eceh, eceh->cancelPtr());
+  trexl::ParseThread::run([&]() { parseAll(parser_, *eceh, eceh->cancelPtr()); });
   fatal_.raise();
   unsigned errors = eceh->errorCount();
   if (errorLimit_ != 0 && errors >= errorLimit_)

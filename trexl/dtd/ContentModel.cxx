@@ -3,8 +3,11 @@
 
 #include "dtd/Glushkov.h"
 
+#include "core/Ascii.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -211,94 +214,171 @@ ModelNode flatten(const ModelNode &node)
   return out;
 }
 
-ModelNode expandAll(ModelNode &&node, std::vector<std::string> &loosened)
+// The tokens of every ordering of `members`, as orderings() writes them,
+// or past `limit` (where they are not to be written).
+size_t orderingTokens(const std::vector<size_t> &members, size_t limit)
 {
-  for (ModelNode &member : node.members)
-    member = expandAll(std::move(member), loosened);
-  if (node.kind != ModelNode::all)
+  if (members.size() == 1)
+    return members[0];
+  size_t total = 0;
+  for (size_t i = 0; i < members.size() && total <= limit; i++) {
+    std::vector<size_t> rest(members);
+    rest.erase(rest.begin() + i);
+    total += members[i] + orderingTokens(rest, limit);
+  }
+  return total;
+}
+
+// The reason for loosening an & group, quoting it where it is short
+// enough to read.
+StringC allGroupText(const ModelNode &node, const std::vector<StringC> &names)
+{
+  static const size_t quoted = 100;
+  StringC group = ContentModel::sgmlText(node, names), text;
+  if (group.size() <= quoted) {
+    appendAscii(text, "the & group ");
+    text += group;
+  }
+  else {
+    appendAscii(text, "an & group of ");
+    appendAscii(text, std::to_string(node.members.size()).c_str());
+    appendAscii(text, " members");
+  }
+  appendAscii(text, " as any number of its elements in any order");
+  return text;
+}
+
+ModelNode expandAll(ModelNode &&node, const std::vector<StringC> &names,
+                    std::vector<StringC> &loosened)
+{
+  if (node.kind != ModelNode::all) {
+    for (ModelNode &member : node.members)
+      member = expandAll(std::move(member), names, loosened);
     return std::move(node);
+  }
+  // Said as the DTD gives it, should it be loosened.
+  StringC why = allGroupText(node, names);
+  for (ModelNode &member : node.members)
+    member = expandAll(std::move(member), names, loosened);
   if (node.members.size() == 1) {
     node.kind = ModelNode::seq;
     return std::move(node);
   }
   bool ordered = node.members.size() <= maxOrderedMembers;
   NameSet seen;
+  std::vector<size_t> sizes;
   for (const ModelNode &member : node.members) {
     std::vector<unsigned> first;
     firstNames(member, first);
     for (unsigned name : first)
       ordered = ordered && seen.insert(name);
     ordered = ordered && !ContentModel::nullable(present(member));
+    sizes.push_back(ContentModel::tokens(member));
   }
-  if (ordered) {
+  if (ordered && orderingTokens(sizes, ContentModel::maxPositions) <= ContentModel::maxPositions) {
     ModelNode result = orderings(node.members);
     result.occurrence = result.occurrence == ModelNode::opt ? withOpt(node.occurrence)
                                                             : node.occurrence;
     return result;
   }
-  loosened.push_back(node.members.size() > maxOrderedMembers
-                       ? "an & group of " + std::to_string(node.members.size()) + " members"
-                       : "an & group whose members begin alike or can be empty");
-  std::vector<unsigned> names;
-  ContentModel::names(node, names);
-  return repeatedChoice(names);
+  loosened.push_back(why);
+  std::vector<unsigned> all;
+  ContentModel::names(node, all);
+  return repeatedChoice(all);
 }
 
-// Each element token `a` becomes (a,(I)*).
-ModelNode followEach(const ModelNode &node, const std::vector<unsigned> &inclusions)
+// `node` without the element tokens `excluded` names; false when nothing
+// is left of it. A token the model requires stays (an exclusion may not
+// take one away), named in `required`.
+bool withoutExcluded(ModelNode &node, const NameSet &excluded, std::vector<unsigned> &required)
 {
+  if (node.kind == ModelNode::element)
+    return !excluded.has(node.name);
+  if (node.kind == ModelNode::pcdata)
+    return true;
+  std::vector<ModelNode> kept;
+  for (ModelNode &member : node.members) {
+    ModelNode copy(member);
+    if (withoutExcluded(copy, excluded, required))
+      kept.push_back(std::move(copy));
+    else if (node.kind != ModelNode::choice && !ContentModel::nullable(member)) {
+      ContentModel::names(member, required);
+      kept.push_back(std::move(member));
+    }
+  }
+  node.members = std::move(kept);
+  return !node.members.empty();
+}
+
+// The names of `I` that `taken` does not hold.
+std::vector<unsigned> without(const std::vector<unsigned> &inclusions,
+                              const std::vector<unsigned> &taken)
+{
+  NameSet skip;
+  for (unsigned name : taken)
+    skip.insert(name);
+  std::vector<unsigned> rest;
+  for (unsigned name : inclusions)
+    if (!skip.has(name))
+      rest.push_back(name);
+  return rest;
+}
+
+// Each element token `a` at position p becomes (a, (I − what can follow
+// p)*): an inclusion the model can take there is the model's.
+ModelNode followEach(const ModelNode &node, const Glushkov &positions,
+                     const std::vector<unsigned> &inclusions, size_t &p)
+{
+  if (node.kind == ModelNode::pcdata) {
+    p++;
+    return node;
+  }
   if (node.kind == ModelNode::element) {
+    std::vector<unsigned> follow;
+    positions.followNames(p++, follow);
+    std::vector<unsigned> loop = without(inclusions, follow);
+    if (loop.empty())
+      return node;
     ModelNode pair(ModelNode::seq, node.occurrence);
     pair.members.push_back(leaf(node.name));
-    pair.members.push_back(repeatedChoice(inclusions));
+    pair.members.push_back(repeatedChoice(loop));
     return pair;
   }
   ModelNode out(node.kind, node.occurrence);
   out.members.reserve(node.members.size());
   for (const ModelNode &member : node.members)
-    out.members.push_back(followEach(member, inclusions));
+    out.members.push_back(followEach(member, positions, inclusions, p));
   return out;
 }
 
-ModelNode applyInclusions(const ModelNode &model, const std::vector<unsigned> &inclusions,
-                          std::vector<std::string> &loosened)
+// SGML's rule for inclusions, written out: before the first element the
+// model takes, and after each, any inclusion the model cannot take there.
+// False when that would take more than maxPositions tokens.
+bool applyInclusions(ModelNode &model, const std::vector<unsigned> &inclusions)
 {
-  NameSet included;
-  for (unsigned name : inclusions)
-    included.insert(name);
+  Glushkov positions(model);
+  size_t total = positions.positions();
+  for (size_t p = 0; p <= positions.positions() && total <= ContentModel::maxPositions; p++) {
+    std::vector<unsigned> follow;
+    positions.followNames(p, follow);
+    total += without(inclusions, follow).size();
+  }
+  if (total > ContentModel::maxPositions)
+    return false;
+  std::vector<unsigned> first;
+  positions.followNames(positions.positions(), first);
+  std::vector<unsigned> before = without(inclusions, first);
+  size_t p = 0;
+  ModelNode followed = followEach(model, positions, inclusions, p);
+  if (before.empty()) {
+    model = std::move(followed);
+    return true;
+  }
   ModelNode out(ModelNode::seq);
-  if (!namesAny(model, included)) {
-    out.members.push_back(repeatedChoice(inclusions));
-    appendTo(out, followEach(model, inclusions));
-    return out;
-  }
-  loosened.push_back("inclusions that its own model names");
-  std::vector<unsigned> tail;
-  if (model.kind == ModelNode::seq && model.occurrence == ModelNode::once) {
-    const std::vector<ModelNode> &members = model.members;
-    size_t first = 0;
-    while (first < members.size() && !namesAny(members[first], included))
-      first++;
-    // The last required token before it keeps the model's order; from
-    // there on, any of the names.
-    long required = long(first) - 1;
-    while (required >= 0 && ContentModel::nullable(members[required]))
-      required--;
-    if (required >= 0)
-      out.members.push_back(repeatedChoice(inclusions));
-    for (long i = 0; i < required; i++)
-      appendTo(out, followEach(members[i], inclusions));
-    if (required >= 0)
-      appendTo(out, members[required].kind == ModelNode::element
-                      ? ModelNode(members[required]) : followEach(members[required], inclusions));
-    for (size_t i = size_t(required + 1); i < members.size(); i++)
-      ContentModel::names(members[i], tail);
-  }
-  else
-    ContentModel::names(model, tail);
-  addNames(tail, inclusions);
-  appendTo(out, repeatedChoice(tail));
-  return out.members.size() == 1 ? std::move(out.members[0]) : out;
+  out.members.push_back(repeatedChoice(before));
+  appendTo(out, std::move(followed));
+  model = std::move(out);
+  return true;
 }
 
 void appendOccurrence(StringC &text, Occurrence occurrence)
@@ -390,17 +470,69 @@ bool ContentModel::deterministic(const ModelNode &model)
   return Glushkov(model).deterministic();
 }
 
+size_t ContentModel::tokens(const ModelNode &node)
+{
+  if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)
+    return 1;
+  size_t n = 0;
+  for (const ModelNode &member : node.members)
+    n += tokens(member);
+  return n;
+}
+
+// Any number of the model's elements and the inclusions, in any order.
+static ModelNode anyNumberOf(const ModelNode &model, const std::vector<unsigned> &inclusions)
+{
+  std::vector<unsigned> all;
+  ContentModel::names(model, all);
+  addNames(all, inclusions);
+  return repeatedChoice(all);
+}
+
+// A model that XML cannot take as it is: any number of its elements in
+// any order, with the reason.
+static void beDeterministic(ModelNode &model, ContentModel::Result &result)
+{
+  model = anyNumberOf(model, std::vector<unsigned>());
+  StringC why;
+  appendAscii(why, "no deterministic form in XML: any number of its elements in any order");
+  result.loosened.push_back(why);
+}
+
 ContentModel::Result ContentModel::convert(const ModelNode &sgml,
                                            const std::vector<unsigned> &inclusions,
-                                           bool acceptsEmpty)
+                                           const std::vector<unsigned> &exclusions,
+                                           bool acceptsEmpty, const std::vector<StringC> &names)
 {
   Result result;
+  NameSet excluded;
+  for (unsigned name : exclusions)
+    excluded.insert(name);
+  std::vector<unsigned> included;
+  for (unsigned name : inclusions)
+    if (!excluded.has(name))
+      included.push_back(name);
   if (containsPcdata(sgml)) {
-    if (!mixedShape(sgml))
-      result.loosened.push_back("text and elements in an order that XML cannot say");
-    std::vector<unsigned> all;
-    names(sgml, all);
-    addNames(all, inclusions);
+    if (!mixedShape(sgml)) {
+      // The model quoted where it is short enough to read.
+      static const size_t quoted = 100;
+      StringC model = sgmlText(sgml, names), why;
+      appendAscii(why, "text and elements in ");
+      if (model.size() <= quoted) {
+        appendAscii(why, "the order of ");
+        why += model;
+      }
+      else
+        appendAscii(why, "an order XML cannot say");
+      appendAscii(why, ", as any mix of them");
+      result.loosened.push_back(why);
+    }
+    std::vector<unsigned> all, mentioned;
+    ContentModel::names(sgml, mentioned);
+    for (unsigned name : mentioned)
+      if (!excluded.has(name))
+        all.push_back(name);
+    addNames(all, included);
     result.model = ModelNode(all.empty() ? ModelNode::seq : ModelNode::choice,
                              all.empty() ? ModelNode::once : ModelNode::rep);
     result.model.members.reserve(all.size() + 1);
@@ -410,24 +542,48 @@ ContentModel::Result ContentModel::convert(const ModelNode &sgml,
     result.mixed = true;
     return result;
   }
-  ModelNode model = expandAll(flatten(sgml), result.loosened);
-  if (!inclusions.empty())
-    model = applyInclusions(model, inclusions, result.loosened);
+  ModelNode model = flatten(sgml);
+  std::vector<unsigned> required;
+  if (!withoutExcluded(model, excluded, required)) {
+    // Nothing of the model can occur: only its inclusions, if any.
+    result.model = ModelNode(ModelNode::seq);
+    if (!included.empty())
+      result.model.members.push_back(repeatedChoice(included));
+    return result;
+  }
+  for (unsigned name : required) {
+    StringC why;
+    appendAscii(why, "the exclusion of ");
+    why += names[name];
+    appendAscii(why, ", which its model requires");
+    result.loosened.push_back(why);
+  }
+  model = flatten(expandAll(std::move(model), names, result.loosened));
+  // The inclusions keep a deterministic model deterministic: what may loop
+  // after a token is no name that can follow it.
+  if (!deterministic(model))
+    beDeterministic(model, result);
+  if (!included.empty() && !applyInclusions(model, included)) {
+    StringC why;
+    appendAscii(why, "its inclusions after each of its elements, more than ");
+    appendAscii(why, std::to_string(maxPositions).c_str());
+    appendAscii(why, " tokens: any number of its elements and inclusions in any order");
+    result.loosened.push_back(why);
+    model = anyNumberOf(model, included);
+  }
   if (model.kind == ModelNode::element) {
     ModelNode group(ModelNode::seq);
     group.members.push_back(std::move(model));
     model = std::move(group);
   }
-  if (acceptsEmpty && !nullable(model)) {
+  // With its #CONREF attribute specified, the element is empty: the SGML
+  // type's content is the model or nothing.
+  if (acceptsEmpty && !nullable(model))
     model.occurrence = withOpt(model.occurrence);
-    result.loosened.push_back("a #CONREF attribute, so empty content too");
-  }
-  if (!deterministic(model)) {
-    std::vector<unsigned> all;
-    names(model, all);
-    model = repeatedChoice(all);
-    result.loosened.push_back("not deterministic as XML requires");
-  }
+  // The check again where it is cheap, should the construction be wrong.
+  static const size_t checkedAfter = 256;
+  if (tokens(model) <= checkedAfter && !deterministic(model))
+    beDeterministic(model, result);
   result.model = std::move(model);
   return result;
 }
@@ -435,6 +591,10 @@ ContentModel::Result ContentModel::convert(const ModelNode &sgml,
 StringC ContentModel::text(const ModelNode &model, bool mixed, const std::vector<StringC> &names)
 {
   StringC text;
+  if (!mixed && model.kind != ModelNode::element && model.members.empty()) {
+    appendAscii(text, "EMPTY");
+    return text;
+  }
   if (mixed && model.members.size() > 1) {
     appendAscii(text, "(#PCDATA");
     for (size_t i = 1; i < model.members.size(); i++) {

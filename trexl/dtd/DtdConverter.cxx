@@ -16,7 +16,7 @@
 #include "Text.h"
 
 #include <algorithm>
-#include <deque>
+#include <string>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -38,16 +38,20 @@ ModelNode::Occurrence occurrenceOf(const ContentToken &token)
   }
 }
 
-// The element types a model names.
-void namedTypes(const ContentToken &token, std::vector<const ElementType *> &into)
+// Calls `each(token, depth)` for every token of the model below `root`,
+// depth first, with an explicit stack: a model may nest deeper than the
+// machine's stack would go.
+template <class Each> void forEachToken(const ContentToken &root, Each each)
 {
-  if (const ModelGroup *group = token.asModelGroup()) {
-    for (unsigned i = 0; i < group->nMembers(); i++)
-      namedTypes(group->member(i), into);
-  }
-  else if (const LeafContentToken *leaf = token.asLeafContentToken()) {
-    if (leaf->elementType())
-      into.push_back(leaf->elementType());
+  std::vector<std::pair<const ContentToken *, size_t> > stack(1, std::make_pair(&root, size_t(1)));
+  while (!stack.empty()) {
+    const ContentToken *token = stack.back().first;
+    size_t depth = stack.back().second;
+    stack.pop_back();
+    each(*token, depth);
+    if (const ModelGroup *group = token->asModelGroup())
+      for (unsigned i = group->nMembers(); i > 0; i--)
+        stack.push_back(std::make_pair(&group->member(i - 1), depth + 1));
   }
 }
 
@@ -106,7 +110,6 @@ void DtdConverter::prepare(const Dtd &dtd, bool models)
 {
   size_t n = dtd.nElementTypeIndex();
   xmlNames_.assign(n, StringC());
-  sgmlNames_.assign(n, StringC());
   // The order of the declarations, which every document of the DTD shares.
   std::vector<std::pair<std::vector<Index>, const ElementType *> > ordered;
   Dtd::ConstElementTypeIter iter(dtd.elementTypeIter());
@@ -114,7 +117,6 @@ void DtdConverter::prepare(const Dtd &dtd, bool models)
     if (type->index() >= n)
       continue;
     xmlNames_[type->index()] = names_.elementName(type, type->name());
-    sgmlNames_[type->index()] = type->name();
     if (type->definition() && !type->definition()->undefined())
       ordered.push_back(std::make_pair(textOrder(type->definition()->location()), type));
   }
@@ -129,54 +131,34 @@ void DtdConverter::prepare(const Dtd &dtd, bool models)
   for (const auto &entry : ordered)
     types_.push_back(entry.second);
   if (models)
-    computeInclusions(dtd);
+    computeInclusions(n);
 }
 
-// I(E): the inclusions of E and of every element type that can contain
-// E, directly or through inclusions; they do not reach EMPTY, CDATA or
-// RCDATA content, and ANY takes every element anyway.
-void DtdConverter::computeInclusions(const Dtd &dtd)
+// What stands below each type (through its model or ANY), its inclusions
+// and exclusions, followed to the inclusions in force in each.
+void DtdConverter::computeInclusions(size_t n)
 {
-  size_t n = dtd.nElementTypeIndex();
-  inclusions_.assign(n, std::vector<unsigned>());
-  std::vector<std::vector<const ElementType *> > children(n);
+  // Each set grows at most once per inclusion: a DTD takes far less.
+  static const unsigned long long workLimit = 400000000ULL;
+  std::vector<trexl::InclusionSets::Type> graph(n);
   for (const ElementType *type : types_) {
     const ElementDefinition *def = type->definition();
-    std::vector<const ElementType *> &into = children[type->index()];
-    if (def->declaredContent() == ElementDefinition::any)
-      into = types_;
-    else if (def->declaredContent() == ElementDefinition::modelGroup)
-      namedTypes(*def->compiledModelGroup()->modelGroup(), into);
+    trexl::InclusionSets::Type &node = graph[type->index()];
+    node.any = def->declaredContent() == ElementDefinition::any;
+    if (def->declaredContent() == ElementDefinition::modelGroup)
+      forEachToken(*def->compiledModelGroup()->modelGroup(), [&](const ContentToken &token, size_t) {
+        const LeafContentToken *leaf = token.asLeafContentToken();
+        if (leaf && leaf->elementType() && leaf->elementType()->index() < n)
+          node.children.push_back(unsigned(leaf->elementType()->index()));
+      });
     for (size_t i = 0; i < def->nInclusions(); i++)
-      into.push_back(def->inclusion(i));
+      if (def->inclusion(i)->index() < n)
+        node.inclusions.push_back(unsigned(def->inclusion(i)->index()));
+    for (size_t i = 0; i < def->nExclusions(); i++)
+      if (def->exclusion(i)->index() < n)
+        node.exclusions.push_back(unsigned(def->exclusion(i)->index()));
   }
-  for (const ElementType *including : types_) {
-    const ElementDefinition *def = including->definition();
-    if (def->nInclusions() == 0)
-      continue;
-    std::vector<unsigned> names;
-    for (size_t i = 0; i < def->nInclusions(); i++)
-      names.push_back(def->inclusion(i)->index());
-    std::vector<bool> seen(n, false);
-    std::deque<const ElementType *> queue(1, including);
-    seen[including->index()] = true;
-    while (!queue.empty()) {
-      const ElementType *type = queue.front();
-      queue.pop_front();
-      if (type->definition() && !type->definition()->undefined()
-          && declaredContentOf(*type) == ElementDefinition::modelGroup) {
-        std::vector<unsigned> &set = inclusions_[type->index()];
-        for (unsigned name : names)
-          if (std::find(set.begin(), set.end(), name) == set.end())
-            set.push_back(name);
-      }
-      for (const ElementType *child : children[type->index()])
-        if (child->index() < n && !seen[child->index()]) {
-          seen[child->index()] = true;
-          queue.push_back(child);
-        }
-    }
-  }
+  inclusions_.reset(new trexl::InclusionSets(graph, workLimit));
 }
 
 const StringC &DtdConverter::typeName(const ElementType &type)
@@ -215,44 +197,77 @@ ModelNode DtdConverter::fromToken(const ContentToken &token)
   return node;
 }
 
-// The SGML declaration, as the comment before a loosened one quotes it.
-StringC DtdConverter::sgmlDeclaration(const ElementType &type)
+// The names and #PCDATA of a model too deep to convert, found without
+// recursion: any number of them in any order.
+ContentModel::Result DtdConverter::tooDeep(const ContentToken &model, size_t depth,
+                                           const std::vector<unsigned> &inclusions)
+{
+  ContentModel::Result result;
+  std::vector<unsigned> names;
+  std::vector<bool> seen(xmlNames_.size(), false);
+  bool text = false;
+  forEachToken(model, [&](const ContentToken &token, size_t) {
+    const LeafContentToken *leaf = token.asLeafContentToken();
+    if (!leaf)
+      return;
+    const ElementType *type = leaf->elementType();
+    if (!type)
+      text = true;
+    else if (type->index() < seen.size() && !seen[type->index()]) {
+      seen[type->index()] = true;
+      names.push_back(unsigned(type->index()));
+    }
+  });
+  for (unsigned name : inclusions)
+    if (!seen[name]) {
+      seen[name] = true;
+      names.push_back(name);
+    }
+  ModelNode group(ModelNode::choice, ModelNode::rep);
+  if (text)
+    group.members.push_back(ModelNode(ModelNode::pcdata));
+  for (unsigned name : names) {
+    ModelNode element(ModelNode::element);
+    element.name = name;
+    group.members.push_back(element);
+  }
+  result.model = std::move(group);
+  result.mixed = text;
+  StringC why;
+  appendAscii(why, "groups nested ");
+  appendAscii(why, std::to_string(depth).c_str());
+  appendAscii(why, " deep, more than the ");
+  appendAscii(why, std::to_string(maxModelDepth).c_str());
+  appendAscii(why, " converted: any number of its elements in any order");
+  result.loosened.push_back(why);
+  return result;
+}
+
+ContentModel::Result DtdConverter::convertModel(const ElementType &type)
 {
   const ElementDefinition *def = type.definition();
-  StringC text;
-  appendAscii(text, "<!ELEMENT ");
-  text += type.name();
-  if (def->omittedTagSpec()) {
-    appendAscii(text, def->canOmitStartTag() ? " O" : " -");
-    appendAscii(text, def->canOmitEndTag() ? " O" : " -");
+  const ContentToken &model = *def->compiledModelGroup()->modelGroup();
+  std::vector<unsigned> inclusions = inclusions_->of(unsigned(type.index())), exclusions;
+  for (size_t i = 0; i < def->nExclusions(); i++)
+    exclusions.push_back(unsigned(def->exclusion(i)->index()));
+  size_t depth = 0;
+  forEachToken(model, [&](const ContentToken &, size_t d) { depth = std::max(depth, d); });
+  if (depth > maxModelDepth)
+    return tooDeep(model, depth, inclusions);
+  ContentModel::Result result
+    = ContentModel::convert(fromToken(model), inclusions, exclusions, hasConref(type), xmlNames_);
+  if (!inclusions_->complete() && !inclusions.empty()) {
+    StringC why;
+    appendAscii(why, "every inclusion of the DTD, which were too many to follow to each type");
+    result.loosened.push_back(why);
   }
-  text += Char(' ');
-  static const char *const keywords[] = { 0, "ANY", "CDATA", "RCDATA", "EMPTY" };
-  if (def->declaredContent() == ElementDefinition::modelGroup)
-    text += ContentModel::sgmlText(fromToken(*def->compiledModelGroup()->modelGroup()),
-                                   sgmlNames_);
-  else
-    appendAscii(text, keywords[def->declaredContent()]);
-  for (int pass = 0; pass < 2; pass++) {
-    size_t count = pass == 0 ? def->nInclusions() : def->nExclusions();
-    if (count == 0)
-      continue;
-    appendAscii(text, pass == 0 ? " +(" : " -(");
-    for (size_t i = 0; i < count; i++) {
-      if (i > 0)
-        text += Char('|');
-      text += (pass == 0 ? def->inclusion(i) : def->exclusion(i))->name();
-    }
-    text += Char(')');
-  }
-  text += Char('>');
-  return text;
+  return result;
 }
 
 void DtdConverter::writeElement(TextSink &out, const ElementType &type)
 {
   const ElementDefinition *def = type.definition();
-  std::vector<std::string> reasons;
+  std::vector<StringC> reasons;
   StringC content;
   switch (def->declaredContent()) {
   case ElementDefinition::empty:
@@ -266,26 +281,21 @@ void DtdConverter::writeElement(TextSink &out, const ElementType &type)
     appendAscii(content, "(#PCDATA)");
     break;
   case ElementDefinition::modelGroup: {
-    ContentModel::Result result
-      = ContentModel::convert(fromToken(*def->compiledModelGroup()->modelGroup()),
-                              inclusions_[type.index()], hasConref(type));
+    ContentModel::Result result = convertModel(type);
     reasons = result.loosened;
     content = ContentModel::text(result.model, result.mixed, xmlNames_);
     break;
   }
   }
-  if (def->nExclusions() > 0)
-    reasons.push_back("exclusions dropped");
+  // What was given up, in the DTD's names.
   if (!reasons.empty()) {
-    StringC why;
-    appendAscii(why, "loosened (");
+    StringC why(typeName(type));
+    appendAscii(why, ": ");
     for (size_t i = 0; i < reasons.size(); i++) {
       if (i > 0)
         appendAscii(why, "; ");
-      appendAscii(why, reasons[i].c_str());
+      why += reasons[i];
     }
-    appendAscii(why, "): ");
-    why += sgmlDeclaration(type);
     writeDtdComment(out.stream(), why);
   }
   OutputCharStream &os = out.stream();

@@ -14,12 +14,14 @@
 #include "Boolean.h"
 #include "dtd/AttlistConverter.h"
 #include "dtd/ContentModel.h"
+#include "dtd/InclusionSets.h"
 #include "Location.h"
 #include "Message.h"
 #include "StringC.h"
 #include "core/XmlOutputOptions.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #ifdef SP_NAMESPACE
@@ -70,9 +72,14 @@ public:
 
 
 private:
+  // Deeper than a model is converted: past it, a model is any number of
+  // its elements in any order (and the conversion's recursion bounded).
+  enum { maxModelDepth = 256 };
   ModelNode fromToken(const ContentToken &token);
-  void computeInclusions(const Dtd &dtd);
-  StringC sgmlDeclaration(const ElementType &type);
+  void computeInclusions(size_t n);
+  ContentModel::Result convertModel(const ElementType &type);
+  ContentModel::Result tooDeep(const ContentToken &model, size_t depth,
+                               const std::vector<unsigned> &inclusions);
   const StringC &typeName(const ElementType &type);
 
   const XmlOutputOptions &options_;
@@ -81,11 +88,10 @@ private:
   NameSpeller &names_;
   Messenger &mgr_;
   std::vector<const ElementType *> types_;
-  // By element type index: the names as XML and SGML write them, and the
-  // element types that inclusions may bring in.
+  // By element type index: the names as XML writes them, and the
+  // inclusions in force in each.
   std::vector<StringC> xmlNames_;
-  std::vector<StringC> sgmlNames_;
-  std::vector<std::vector<unsigned> > inclusions_;
+  std::unique_ptr<trexl::InclusionSets> inclusions_;
   AttlistConverter attlists_;
 };
 

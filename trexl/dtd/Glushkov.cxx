@@ -26,37 +26,41 @@ Glushkov::Glushkov(const ModelNode &model) : positions_(0)
 
 bool Glushkov::deterministic() const
 {
-  // The positions of each name that stands at more than one; a name's
-  // slot is its one position, or past them the number of its set.
-  std::vector<std::vector<uint64_t> > shared;
-  std::vector<size_t> byName;
-  for (size_t p = 0; p < names_.size(); p++) {
-    unsigned name = names_[p];
-    if (name >= byName.size())
-      byName.resize(name + 1, size_t(-1));
-    size_t &slot = byName[name];
-    if (slot == size_t(-1)) {
-      slot = p;
-      continue;
-    }
-    if (slot < names_.size()) {
-      shared.push_back(std::vector<uint64_t>(words_, 0));
-      shared.back()[slot / 64] |= uint64_t(1) << (slot % 64);
-      slot = names_.size() + shared.size() - 1;
-    }
-    shared[slot - names_.size()][p / 64] |= uint64_t(1) << (p % 64);
-  }
+  // Each set's positions, their names stamped with the set's number: a
+  // name stamped twice by one set is two positions of one name there.
+  std::vector<size_t> stamp;
   for (size_t set = 0; set <= positions_; set++) {
     const uint64_t *bits = &follow_[set * words_];
-    for (const std::vector<uint64_t> &positions : shared) {
-      int meeting = 0;
-      for (size_t w = 0; w < words_ && meeting < 2; w++)
-        meeting += __builtin_popcountll(bits[w] & positions[w]);
-      if (meeting >= 2)
-        return false;
-    }
+    for (size_t w = 0; w < words_; w++)
+      for (uint64_t word = bits[w]; word; word &= word - 1) {
+        unsigned name = names_[w * 64 + __builtin_ctzll(word)];
+        if (name >= stamp.size())
+          stamp.resize(name + 1, size_t(-1));
+        if (stamp[name] == set)
+          return false;
+        stamp[name] = set;
+      }
   }
   return true;
+}
+
+void Glushkov::followNames(size_t p, std::vector<unsigned> &into) const
+{
+  std::vector<bool> seen;
+  const uint64_t *bits = &follow_[p * words_];
+  for (size_t w = 0; w < words_; w++)
+    for (uint64_t word = bits[w]; word; word &= word - 1) {
+      unsigned name = names_[w * 64 + __builtin_ctzll(word)];
+      // #PCDATA is no element.
+      if (name == 0)
+        continue;
+      if (name >= seen.size())
+        seen.resize(name + 1, false);
+      if (!seen[name]) {
+        seen[name] = true;
+        into.push_back(name - 1);
+      }
+    }
 }
 
 size_t Glushkov::measure(const ModelNode &node, size_t depth)

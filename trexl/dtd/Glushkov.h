@@ -22,9 +22,14 @@ namespace SP_NAMESPACE {
 class Glushkov {
 public:
   explicit Glushkov(const ModelNode &model);
-  // Only names that stand at more than one position can make two of them
-  // meet in a set.
+  // In time of the sets' sizes together (at most the square of the
+  // positions).
   bool deterministic() const;
+  // The element positions, numbered in the order of the model's tokens.
+  size_t positions() const { return positions_; }
+  // The names of the elements that can follow position `p`, or with `p`
+  // positions(), begin the model; each once, in no particular order.
+  void followNames(size_t p, std::vector<unsigned> &into) const;
 
 private:
   size_t measure(const ModelNode &node, size_t depth);

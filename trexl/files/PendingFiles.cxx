@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +35,9 @@ public:
     sigemptyset(&set);
     for (int sig : cleanupSignals)
       sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old_);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, 0); }
+  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, 0); }
 private:
   sigset_t old_;
 };
@@ -122,12 +123,17 @@ void PendingFiles::removeMadeDirectories()
     rmdir(madeDirectories_[i - 1].c_str());
 }
 
-void PendingFiles::onSignal(int sig)
+void PendingFiles::removeForSignal()
 {
   if (signalTarget) {
     signalTarget->removeTemporaries();
     signalTarget->removeMadeDirectories();
   }
+}
+
+void PendingFiles::onSignal(int sig)
+{
+  removeForSignal();
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -126,6 +126,9 @@ public:
   // removeAll() removes from `files` and ends the process by the same
   // signal. `files` must outlive the handlers or be replaced.
   static void installSignalCleanup(PendingFiles &files);
+  // What the cleanup signal handler does but ending the process: for
+  // another handler that ends it (safe in a signal handler).
+  static void removeForSignal();
 
 private:
   PendingFiles(const PendingFiles &);    // undefined

@@ -1,0 +1,35 @@
+// The parse, run on a thread of its own with a large stack: the parser
+// library recurses once per level of a model group's nesting (and of some
+// other constructs), and a DTD of a few kilobytes can nest deeper than the
+// usual 8 MiB of stack go. Where even the large stack runs out, a guard
+// turns the overflow into a message and the run's end (exit status 1, the
+// pending outputs removed), never a signal.
+//
+// Owns the thread while it runs. Called by the application, once per
+// parse; the cleanup signals are blocked in the calling thread meanwhile,
+// so that only the parse thread (whose own blocks guard the pending files)
+// takes them.
+#ifndef ParseThread_INCLUDED
+#define ParseThread_INCLUDED 1
+
+#include <cstddef>
+#include <functional>
+
+namespace trexl {
+
+class ParseThread {
+public:
+  // The stack's size: some 200,000 levels of nesting at the library's
+  // 600 bytes or so a level. Only what is used takes memory.
+  static const size_t stackSize = size_t(128) << 20;
+
+  // Runs `parse` on the thread and waits for it; an exception it throws
+  // is raised here. Where the stack overflows, the pending files the
+  // cleanup signal handler knows are removed and the process ends with
+  // status 1 after a message.
+  static void run(const std::function<void()> &parse);
+};
+
+} // namespace trexl
+
+#endif /* not ParseThread_INCLUDED */
