@@ -113,7 +113,7 @@ def main():
         for name, doctype, root, at_least, total in FIGURES:
             converted = convert(trexl, work, doctype, "<%s>" % root)
             types = re.findall(r"^<!ELEMENT (\S+)", converted, re.M)
-            loosened = re.findall(r"^<!-- [^ ]+: ", converted, re.M)
+            loosened = re.findall(r"^<!-- [^ ]+: .*\n<!ELEMENT ", converted, re.M)
             exact = len(types) - len(loosened)
             # Every type once, so that xmllint compiles every model.
             everything = "<%s>%s</%s>" % (root, "".join("<%s/>" % t for t in types), root)

@@ -14,121 +14,67 @@
 namespace SP_NAMESPACE {
 #endif
 
-AttlistConverter::AttlistConverter(const XmlOutputOptions &options,
-                                   const SdataCharTable *sdataChars, OmittedChars &omitted,
+AttlistConverter::AttlistConverter(const SdataCharTable *sdataChars, OmittedChars &omitted,
                                    NameSpeller &names, Messenger &mgr)
-: options_(options), sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr)
+: sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr)
 {
 }
 
-// Why XML says less than the SGML declaration of one attribute.
-static const char *attributeLoosened(const ElementType &type, const AttributeDefinition &def,
-                                     bool realDefaults, bool validating)
+// What XML cannot say of one attribute's SGML declaration, when the
+// declarations are to validate.
+static const char *attributeLoosened(const ElementType &type, const AttributeDefinition &def)
 {
   AttributeDefinitionDesc desc;
   def.getDesc(desc);
-  if (desc.declaredValue == AttributeDefinitionDesc::notation && validating
+  if (desc.declaredValue == AttributeDefinitionDesc::notation
       && declaredContentOf(type) == ElementDefinition::empty)
-    return "a NOTATION attribute of an EMPTY element, as an enumeration";
-  if (!realDefaults)
-    return 0;
+    return ", NOTATION on an EMPTY element, as an enumeration";
   if (desc.defaultValueType == AttributeDefinitionDesc::current)
-    return "#CURRENT as #IMPLIED";
+    return " #CURRENT as #IMPLIED";
   if (desc.defaultValueType == AttributeDefinitionDesc::conref)
-    return "#CONREF as #IMPLIED";
+    return " #CONREF as #IMPLIED";
   if (desc.declaredValue == AttributeDefinitionDesc::id
       && (desc.defaultValueType == AttributeDefinitionDesc::defaulted
           || desc.defaultValueType == AttributeDefinitionDesc::fixed))
-    return "a default of an ID";
+    return ", an ID, without its default";
   return 0;
 }
 
-// The SGML declaration of an attribute list, as the comment before a
-// loosened one quotes it.
-static StringC sgmlAttlist(const ElementType &type, const AttributeDefinitionList &defs)
-{
-  static const char *const values[] = {
-    "CDATA", "NAME", "NUMBER", "NMTOKEN", "NUTOKEN", "ENTITY", "IDREF", "NAMES", "NUMBERS",
-    "NMTOKENS", "NUTOKENS", "ENTITIES", "IDREFS", "ID", "NOTATION", 0
-  };
-  static const char *const defaults[] = { "#REQUIRED", "#CURRENT", "#IMPLIED", "#CONREF", 0,
-                                          "#FIXED" };
-  StringC text;
-  appendAscii(text, "<!ATTLIST ");
-  text += type.name();
-  for (size_t i = 0; i < defs.size(); i++) {
-    AttributeDefinitionDesc desc;
-    defs.def(i)->getDesc(desc);
-    text += Char(' ');
-    text += defs.def(i)->name();
-    if (values[desc.declaredValue]) {
-      text += Char(' ');
-      appendAscii(text, values[desc.declaredValue]);
-    }
-    if (desc.declaredValue >= AttributeDefinitionDesc::notation) {
-      appendAscii(text, " (");
-      for (size_t v = 0; v < desc.allowedValues.size(); v++) {
-        if (v > 0)
-          text += Char('|');
-        text += desc.allowedValues[v];
-      }
-      text += Char(')');
-    }
-    if (defaults[desc.defaultValueType]) {
-      text += Char(' ');
-      appendAscii(text, defaults[desc.defaultValueType]);
-    }
-    const Text *value;
-    const StringC *string;
-    if (!desc.defaultValue.isNull()) {
-      text += Char(' ');
-      if (desc.defaultValue->info(value, string) == AttributeValue::cdata) {
-        text += Char('"');
-        text += value->string();
-        text += Char('"');
-      }
-      else if (string)
-        text += *string;
-    }
-  }
-  text += Char('>');
-  return text;
-}
-
 void AttlistConverter::write(TextSink &out, const ElementType &type, const StringC &name,
-                             const AttributeDefinitionList &defs, bool realDefaults)
+                             const AttributeDefinitionList &defs, bool validating)
 {
-  bool validating = realDefaults || options_.elements;
+  // What was given up, in the DTD's names.
   StringC why;
-  for (size_t i = 0; i < defs.size(); i++)
-    if (const char *reason = attributeLoosened(type, *defs.def(i), realDefaults, validating)) {
-      appendAscii(why, why.size() == 0 ? "loosened (" : "; ");
+  for (size_t i = 0; validating && i < defs.size(); i++)
+    if (const char *reason = attributeLoosened(type, *defs.def(i))) {
+      if (why.size() == 0) {
+        why = type.name();
+        appendAscii(why, ": ");
+      }
+      else
+        appendAscii(why, "; ");
+      appendAscii(why, "attribute ");
       why += defs.def(i)->name();
-      appendAscii(why, ": ");
       appendAscii(why, reason);
     }
-  if (why.size() > 0) {
-    appendAscii(why, "): ");
-    why += sgmlAttlist(type, defs);
+  if (why.size() > 0)
     writeDtdComment(out.stream(), why);
-  }
   OutputCharStream &os = out.stream();
   os << "<!ATTLIST " << name;
   for (size_t i = 0; i < defs.size(); i++)
-    writeAttribute(out, type, *defs.def(i), realDefaults);
+    writeAttribute(out, type, *defs.def(i), validating);
   os << ">";
   os.put(RE);
 }
 
 void AttlistConverter::writeAttribute(TextSink &out, const ElementType &type,
-                                      const AttributeDefinition &def, bool realDefaults)
+                                      const AttributeDefinition &def, bool validating)
 {
   OutputCharStream &os = out.stream();
   os.put(RE);
   os << names_.attributeName(def);
   AttributeDefinitionDesc desc;
   def.getDesc(desc);
-  bool validating = realDefaults || options_.elements;
   static const char *const types[] = {
     " CDATA", " NMTOKEN", " NMTOKEN", " NMTOKEN", " NMTOKEN", " ENTITY", " IDREF",
     " NMTOKENS", " NMTOKENS", " NMTOKENS", " NMTOKENS", " ENTITIES", " IDREFS", " ID"
@@ -154,7 +100,7 @@ void AttlistConverter::writeAttribute(TextSink &out, const ElementType &type,
     mgr_.message(DtdMessages::currentAttribute, StringMessageArg(def.name()),
                  StringMessageArg(type.name()));
   }
-  if (!realDefaults) {
+  if (!validating) {
     os << " #IMPLIED";
     return;
   }

@@ -2,7 +2,7 @@
 // #IMPLIED, or with the defaults XML can say when the DTD is to validate
 // (no default for an ID, #CURRENT and #CONREF as #IMPLIED, a NOTATION
 // attribute of an EMPTY element as an enumeration); a loosened list
-// follows a comment with its SGML declaration and why.
+// follows a comment that says what was given up.
 //
 // Owns nothing: writes to the sink it is given, names through the name
 // speller, warns through the messenger (and of characters XML cannot hold
@@ -15,7 +15,6 @@
 #include "ElementType.h"
 #include "Message.h"
 #include "StringC.h"
-#include "core/XmlOutputOptions.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -28,19 +27,18 @@ class SdataCharTable;
 
 class AttlistConverter {
 public:
-  AttlistConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-                   OmittedChars &omitted, NameSpeller &names, Messenger &mgr);
+  AttlistConverter(const SdataCharTable *sdataChars, OmittedChars &omitted, NameSpeller &names,
+                   Messenger &mgr);
   // The list `defs` of `type`, whose name XML writes as `name`, to `out`;
-  // with `realDefaults`, the defaults that XML can say.
+  // when `validating`, with the defaults that XML can say.
   void write(TextSink &out, const ElementType &type, const StringC &name,
-             const AttributeDefinitionList &defs, bool realDefaults);
+             const AttributeDefinitionList &defs, bool validating);
 
 private:
   void writeAttribute(TextSink &out, const ElementType &type, const AttributeDefinition &def,
-                      bool realDefaults);
+                      bool validating);
   void writeDefault(TextSink &out, const AttributeDefinition &def);
 
-  const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
   OmittedChars &omitted_;
   NameSpeller &names_;

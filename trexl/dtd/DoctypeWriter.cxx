@@ -35,7 +35,7 @@ DoctypeWriter::DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSet
 
 void DoctypeWriter::writeDoctype(const Dtd &dtd)
 {
-  bool models = options_.elements || dtdFile_;
+  bool models = declaresModels();
   if (models || options_.attlist || options_.id)
     converter_.prepare(dtd, models);
   if (models)
@@ -47,14 +47,19 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
   Subset subset(content_.out(), false);
   if (options_.pullsInExternalEntities || options_.pullsInInternalEntities)
     open(subset, dtd);
-  if (options_.notation)
-    outputNotations(subset, dtd, DtdConverter::allDeclarations);
-  if (options_.ndata)
-    outputDataEntities(subset, dtd, DtdConverter::allDeclarations);
+  // With -x elements the subset declares what a DTD file would, so that
+  // the document validates by itself; -x notation, ndata, attlist and id
+  // have nothing to add.
   if (options_.elements)
-    outputElements(subset, dtd, DtdConverter::allDeclarations, false);
-  else if (options_.id || options_.attlist)
-    outputAttlists(subset, dtd);
+    outputDtdDeclarations(subset, dtd, DtdConverter::allDeclarations);
+  else {
+    if (options_.notation)
+      outputNotations(subset, dtd, DtdConverter::allDeclarations);
+    if (options_.ndata)
+      outputDataEntities(subset, dtd, DtdConverter::allDeclarations);
+    if (options_.id || options_.attlist)
+      outputAttlists(subset, dtd);
+  }
   OutputCharStream &os = subset.out.stream();
   if (subset.open) {
     os << "]>";
@@ -112,11 +117,11 @@ void DoctypeWriter::outputDtdDeclarations(Subset &subset, const Dtd &dtd, Select
   outputNotations(subset, dtd, selection);
   outputDataEntities(subset, dtd, selection);
   converter_.writeInternalEntities(subset.out, dtd, selection, [&]() { open(subset, dtd); });
-  outputElements(subset, dtd, selection, true);
+  outputElements(subset, dtd, selection);
 }
 
-// In the library's order, or, for a DTD of its own (every document of a
-// collection converts to the same), in the order of the declarations.
+// In the library's order, or, for a DTD to validate against (every document
+// of a collection converts to the same), in the order of the declarations.
 template<class Iter, class Decl, class Filter>
 static std::vector<Decl> declarations(Iter iter, bool ordered, Filter wanted)
 {
@@ -142,7 +147,7 @@ void DoctypeWriter::outputNotations(Subset &subset, const Dtd &dtd,
     return DtdConverter::selects(selection, decl.defLocation());
   };
   for (const ConstPtr<Notation> &notation : declarations<Dtd::ConstNotationIter,
-         ConstPtr<Notation> >(dtd.notationIter(), dtdFile_ != 0, selected)) {
+         ConstPtr<Notation> >(dtd.notationIter(), declaresModels(), selected)) {
     open(subset, dtd);
     OutputCharStream &os = subset.out.stream();
     os << "<!NOTATION " << names_.notationName(notation->name());
@@ -165,7 +170,7 @@ void DoctypeWriter::outputDataEntities(Subset &subset, const Dtd &dtd,
            && DtdConverter::selects(selection, entity.defLocation());
   };
   for (const ConstPtr<Entity> &entity : declarations<Dtd::ConstEntityIter, ConstPtr<Entity> >(
-         dtd.generalEntityIter(), dtdFile_ != 0, selected)) {
+         dtd.generalEntityIter(), declaresModels(), selected)) {
     const ExternalDataEntity *dataEntity = entity->asExternalDataEntity();
     open(subset, dtd);
     OutputCharStream &os = subset.out.stream();
@@ -181,23 +186,16 @@ void DoctypeWriter::outputDataEntities(Subset &subset, const Dtd &dtd,
 }
 
 // Each element type in the order of its declaration, with its attribute
-// list as -x attlist and -x id ask (or, for a DTD to validate against,
-// with its defaults).
-void DoctypeWriter::outputElements(Subset &subset, const Dtd &dtd,
-                                   Selection selection, bool realDefaults)
+// list and the defaults that XML can say.
+void DoctypeWriter::outputElements(Subset &subset, const Dtd &dtd, Selection selection)
 {
   for (const ElementType *type : converter_.elementTypes()) {
     if (!DtdConverter::selects(selection, type->definition()->location()))
       continue;
     open(subset, dtd);
     converter_.writeElement(subset.out, *type);
-    const AttributeDefinitionList *defs = type->attributeDefTemp();
-    if (!defs)
-      continue;
-    if (realDefaults || options_.attlist)
-      converter_.writeAttlist(subset.out, *type, *defs, realDefaults);
-    else if (options_.id)
-      outputIdAttlist(subset.out.stream(), *type, *defs);
+    if (const AttributeDefinitionList *defs = type->attributeDefTemp())
+      converter_.writeAttlist(subset.out, *type, *defs, true);
   }
 }
 

@@ -60,11 +60,14 @@ private:
   void outputNotations(Subset &subset, const Dtd &dtd, Selection selection);
   void outputDataEntities(Subset &subset, const Dtd &dtd, Selection selection);
   void outputAttlists(Subset &subset, const Dtd &dtd);
-  void outputElements(Subset &subset, const Dtd &dtd, Selection selection, bool realDefaults);
+  void outputElements(Subset &subset, const Dtd &dtd, Selection selection);
   void outputIdAttlist(OutputCharStream &os, const ElementType &type,
                        const AttributeDefinitionList &defs);
   void outputDoctypeStart(OutputCharStream &os, const Dtd &dtd);
   void writeWithDtdFile(const Dtd &dtd);
+  // Whether the declarations are those of a DTD to validate against
+  // (-x elements or -t), not the forms of -x notation, ndata, attlist, id.
+  bool declaresModels() const { return options_.elements || dtdFile_; }
   std::string convertedDtd(const Dtd &dtd);
   void outputDtdDeclarations(Subset &subset, const Dtd &dtd, Selection selection);
 

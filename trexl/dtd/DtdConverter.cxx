@@ -69,7 +69,7 @@ bool hasConref(const ElementType &type)
 DtdConverter::DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
                            OmittedChars &omitted, NameSpeller &names, Messenger &mgr)
 : options_(options), sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr),
-  attlists_(options, sdataChars, omitted, names, mgr)
+  attlists_(sdataChars, omitted, names, mgr)
 {
 }
 
@@ -304,9 +304,9 @@ void DtdConverter::writeElement(TextSink &out, const ElementType &type)
 }
 
 void DtdConverter::writeAttlist(TextSink &out, const ElementType &type,
-                                const AttributeDefinitionList &defs, bool realDefaults)
+                                const AttributeDefinitionList &defs, bool validating)
 {
-  attlists_.write(out, type, typeName(type), defs, realDefaults);
+  attlists_.write(out, type, typeName(type), defs, validating);
 }
 
 void DtdConverter::writeInternalEntities(TextSink &out, const Dtd &dtd, Selection selection,

@@ -59,9 +59,9 @@ public:
   // the SGML declaration and why.
   void writeElement(TextSink &out, const ElementType &type);
   // An attribute list: every attribute #IMPLIED, or with the defaults
-  // that XML can say (`realDefaults`, for a DTD to validate against).
+  // that XML can say (`validating`, for a DTD to validate against).
   void writeAttlist(TextSink &out, const ElementType &type,
-                    const AttributeDefinitionList &defs, bool realDefaults);
+                    const AttributeDefinitionList &defs, bool validating);
   // The internal general entities that XML can declare: characters of
   // SDATA entities, CDATA text, and text without markup; `beforeFirst` is
   // called before the first is written.
