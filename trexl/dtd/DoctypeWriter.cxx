@@ -7,6 +7,7 @@
 #include "text/OutputStreams.h"
 #include "files/Paths.h"
 #include "files/SystemIdUrls.h"
+#include "core/Ascii.h"
 #include "text/XmlOutputCommon.h"
 
 #include "Attribute.h"
@@ -29,7 +30,8 @@ DoctypeWriter::DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSet
                              SystemIdUrls &urls, DtdConverter &converter, CmdLineApp &app)
 : options_(options), content_(content), names_(names), files_(files), urls_(urls),
   converter_(converter), app_(app), dtdLoc_(setup.dtdLoc), dtdPubId_(setup.dtdPubId),
-  dtdFile_(setup.dtdFile), documentPath_(setup.documentPath)
+  dtdFile_(setup.dtdFile), documentPath_(setup.documentPath), declaresSgmlNotation_(false),
+  declareSubdocNotation_(DtdConverter::allDeclarations)
 {
 }
 
@@ -38,8 +40,7 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
   bool models = declaresModels();
   if (models || options_.attlist || options_.id)
     converter_.prepare(dtd, models);
-  if (models)
-    converter_.warnUndeclarable(dtd);
+  prepareSubdocNotation(dtd);
   if (dtdFile_) {
     writeWithDtdFile(dtd);
     return;
@@ -140,6 +141,53 @@ static std::vector<Decl> declarations(Iter iter, bool ordered, Filter wanted)
   return all;
 }
 
+// The public identifier of SGML's own notation, which XML has for a
+// subdocument entity: an unparsed entity of that notation.
+static const char sgmlNotationPublicId[] =
+  "ISO 8879:1986//NOTATION Standard Generalized Markup Language//EN";
+
+static bool isSgmlNotation(const Notation &notation)
+{
+  const StringC *pubId = notation.publicIdPointer();
+  return pubId && equalsAscii(*pubId, sgmlNotationPublicId);
+}
+
+// Whether `selection` takes a subdocument entity.
+static bool hasSubdocEntity(const Dtd &dtd, DtdConverter::Selection selection)
+{
+  Dtd::ConstEntityIter iter(dtd.generalEntityIter());
+  for (ConstPtr<Entity> entity = iter.next(); !entity.isNull(); entity = iter.next())
+    if (entity->asSubdocEntity() && DtdConverter::selects(selection, entity->defLocation()))
+      return true;
+  return false;
+}
+
+void DoctypeWriter::prepareSubdocNotation(const Dtd &dtd)
+{
+  subdocNotation_.resize(0);
+  declaresSgmlNotation_ = false;
+  declareSubdocNotation_ = DtdConverter::allDeclarations;
+  if (!declaresModels() || !hasSubdocEntity(dtd, DtdConverter::allDeclarations))
+    return;
+  Dtd::ConstNotationIter iter(dtd.notationIter());
+  for (ConstPtr<Notation> notation = iter.next(); !notation.isNull(); notation = iter.next())
+    if (isSgmlNotation(*notation)) {
+      subdocNotation_ = names_.notationName(notation->name());
+      return;
+    }
+  // "SGML", or the first of SGML2, SGML3, ... that no notation has.
+  appendAscii(subdocNotation_, "SGML");
+  for (unsigned n = 2; dtd.lookupNotationTemp(subdocNotation_); n++) {
+    subdocNotation_.resize(4);
+    appendAscii(subdocNotation_, std::to_string(n).c_str());
+  }
+  // Declared once: in the DTD's file when a subdocument entity is there.
+  if (dtdFile_)
+    declareSubdocNotation_ = hasSubdocEntity(dtd, DtdConverter::externalSubset)
+                             ? DtdConverter::externalSubset : DtdConverter::internalSubset;
+  declaresSgmlNotation_ = true;
+}
+
 void DoctypeWriter::outputNotations(Subset &subset, const Dtd &dtd,
                                     Selection selection)
 {
@@ -160,13 +208,20 @@ void DoctypeWriter::outputNotations(Subset &subset, const Dtd &dtd,
                    StringMessageArg(notation->name()));
     }
   }
+  if (declaresSgmlNotation_ && selection == declareSubdocNotation_) {
+    open(subset, dtd);
+    OutputCharStream &os = subset.out.stream();
+    os << "<!NOTATION " << subdocNotation_ << " PUBLIC \"" << sgmlNotationPublicId << "\">";
+    os.put(RE);
+  }
 }
 
 void DoctypeWriter::outputDataEntities(Subset &subset, const Dtd &dtd,
                                        Selection selection)
 {
-  auto selected = [selection](const Entity &entity) {
-    return entity.asExternalDataEntity()
+  bool subdocs = subdocNotation_.size() > 0;
+  auto selected = [selection, subdocs](const Entity &entity) {
+    return (entity.asExternalDataEntity() || (subdocs && entity.asSubdocEntity()))
            && DtdConverter::selects(selection, entity.defLocation());
   };
   for (const ConstPtr<Entity> &entity : declarations<Dtd::ConstEntityIter, ConstPtr<Entity> >(
@@ -176,6 +231,12 @@ void DoctypeWriter::outputDataEntities(Subset &subset, const Dtd &dtd,
     OutputCharStream &os = subset.out.stream();
     os << "<!ENTITY " << names_.entityName(entity->name());
     outputExternalId(os, *entity);
+    if (!dataEntity) {
+      // A subdocument: SGML data to XML.
+      os << " NDATA " << subdocNotation_ << ">";
+      os.put(RE);
+      continue;
+    }
     if (entity->dataType() != EntityDecl::ndata) {
       app_.setNextLocation(entity->defLocation());
       app_.message(DtdMessages::externalDataNdata, StringMessageArg(entity->name()));

@@ -57,6 +57,9 @@ private:
   void open(Subset &subset, const Dtd &dtd);
   // The external identifier of a notation or an entity.
   void outputExternalId(OutputCharStream &os, const EntityDecl &decl);
+  // The notation that subdocument entities are unparsed entities of: the
+  // DTD's own of SGML's public identifier, or one declared for them.
+  void prepareSubdocNotation(const Dtd &dtd);
   void outputNotations(Subset &subset, const Dtd &dtd, Selection selection);
   void outputDataEntities(Subset &subset, const Dtd &dtd, Selection selection);
   void outputAttlists(Subset &subset, const Dtd &dtd);
@@ -84,6 +87,11 @@ private:
   const char *documentPath_;
   // With -t and no -l: the DTD's file as the DOCTYPE names it.
   StringC dtdFileUrl_;
+  // The name of the notation of subdocument entities (empty when none
+  // is declared), whether it is ours to declare, and where.
+  StringC subdocNotation_;
+  bool declaresSgmlNotation_;
+  Selection declareSubdocNotation_;
 };
 
 #ifdef SP_NAMESPACE

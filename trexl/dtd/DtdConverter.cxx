@@ -348,16 +348,6 @@ void DtdConverter::writeInternalEntities(TextSink &out, const Dtd &dtd, Selectio
   }
 }
 
-void DtdConverter::warnUndeclarable(const Dtd &dtd)
-{
-  Dtd::ConstEntityIter iter(dtd.generalEntityIter());
-  for (ConstPtr<Entity> entity = iter.next(); !entity.isNull(); entity = iter.next())
-    if (entity->asSubdocEntity()) {
-      mgr_.setNextLocation(entity->defLocation());
-      mgr_.message(DtdMessages::subdocEntityDeclared, StringMessageArg(entity->name()));
-    }
-}
-
 #ifdef SP_NAMESPACE
 }
 #endif

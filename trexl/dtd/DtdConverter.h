@@ -67,8 +67,6 @@ public:
   // called before the first is written.
   void writeInternalEntities(TextSink &out, const Dtd &dtd, Selection selection,
                              const std::function<void()> &beforeFirst);
-  // Warns about what XML cannot declare: subdocument entities.
-  void warnUndeclarable(const Dtd &dtd);
 
 
 private:

@@ -13,10 +13,6 @@ const MessageType1 DtdMessages::notationAttributes(
 const MessageType1 DtdMessages::cannotConvertFsiToUrl(
   MessageType::warning, &appModule, 107,
   "cannot convert formal system identifier %1 to URL");
-const MessageType1 DtdMessages::subdocEntityDeclared(
-  MessageType::warning, &appModule, 131,
-  "subdocument entity %1 cannot be declared in XML; an ENTITY attribute that names it "
-  "needs a notation and an NDATA entity of your own");
 const MessageType2 DtdMessages::currentAttribute(
   MessageType::warning, &appModule, 132,
   "attribute %1 of element %2 is #CURRENT, which XML cannot say; declared #IMPLIED");

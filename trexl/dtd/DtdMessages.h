@@ -14,7 +14,6 @@ struct DtdMessages {
   static const MessageType1 externalDataNdata;
   static const MessageType1 notationAttributes;
   static const MessageType1 cannotConvertFsiToUrl;
-  static const MessageType1 subdocEntityDeclared;
   static const MessageType2 currentAttribute;
 };
 
