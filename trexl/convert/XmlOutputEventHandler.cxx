@@ -110,7 +110,7 @@ void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
 {
   Owner<SgmlDeclEvent> owned(event);
   guarded([&] {
-    names_.setSyntax(event->instanceSyntax());
+    names_.setSyntax(event->instanceSyntax(), *app_);
   });
 }
 

@@ -1,10 +1,16 @@
 #include "text/NameSpeller.h"
 
+#include "core/Fatal.h"
+#include "text/TextMessages.h"
+#include "text/XmlChars.h"
+
 #include "Attribute.h"
 #include "ElementType.h"
 #include "Event.h"
 #include "Markup.h"
 #include "Notation.h"
+#include "ISetIter.h"
+#include "MessageArg.h"
 #include "Syntax.h"
 
 #ifdef SP_NAMESPACE
@@ -13,12 +19,35 @@ namespace SP_NAMESPACE {
 
 NameSpeller::NameSpeller(Boolean lower, Boolean preserveCase)
 : lower_(lower && !preserveCase), preserveCase_(preserveCase), namecaseGeneral_(0),
-  namecaseEntity_(0)
+  namecaseEntity_(0), mgr_(0)
 {
 }
 
-void NameSpeller::setSyntax(const Syntax &syntax)
+// Whether every character of `set` passes `test`; a set is at most the
+// code space, tested once per document.
+template<class Test>
+static bool allChars(const ISet<Char> &set, Test test)
 {
+  ISetIter<Char> iter(set);
+  Char min, max;
+  while (iter.next(min, max))
+    for (Char c = min;; c++) {
+      if (!test(c))
+        return false;
+      if (c == max)
+        break;
+    }
+  return true;
+}
+
+void NameSpeller::setSyntax(const Syntax &syntax, Messenger &mgr)
+{
+  auto xmlNameChar = [](Char c) { return isXmlNameChar(c); };
+  bool xmlNames = allChars(*syntax.charSet(Syntax::nameStart),
+                           [](Char c) { return isXmlNameStartChar(c); })
+                  && allChars(*syntax.charSet(Syntax::nmchar), xmlNameChar)
+                  && allChars(*syntax.charSet(Syntax::digit), xmlNameChar);
+  mgr_ = xmlNames ? 0 : &mgr;
   if (syntax.namecaseGeneral()) {
     namecaseGeneral_ = 1;
     syntax.generalSubstTable()->inverseTable(lowerGeneral_);
@@ -45,6 +74,17 @@ void NameSpeller::notationDeclared(const NotationDeclEvent &event)
     }
 }
 
+void NameSpeller::checkXmlName(const StringC &name) const
+{
+  bool ok = name.size() > 0 && isXmlNameStartChar(name[0]);
+  for (size_t i = 1; ok && i < name.size(); i++)
+    ok = isXmlNameChar(name[i]);
+  if (ok)
+    return;
+  mgr_->message(TextMessages::notXmlName, StringMessageArg(name));
+  throw trexl::FatalError();
+}
+
 const StringC &NameSpeller::respelled(const StringC &name, const SubstTable &table)
 {
   buf_ = name;
@@ -56,8 +96,8 @@ const StringC &NameSpeller::respelled(const StringC &name, const SubstTable &tab
 const StringC &NameSpeller::elementName(const ElementType *type, const StringC &name)
 {
   if (preserveCase_ && type && type->origName().size() > 0)
-    return type->origName();
-  return generalName(name);
+    return checked(type->origName());
+  return checked(generalName(name));
 }
 
 const StringC &NameSpeller::elementName(const ElementType &type)
@@ -68,8 +108,8 @@ const StringC &NameSpeller::elementName(const ElementType &type)
 const StringC &NameSpeller::attributeName(const AttributeDefinition &def, const StringC &name)
 {
   if (preserveCase_ && def.origName().size() > 0)
-    return def.origName();
-  return generalName(name);
+    return checked(def.origName());
+  return checked(generalName(name));
 }
 
 const StringC &NameSpeller::attributeName(const AttributeDefinition &def)
@@ -80,14 +120,14 @@ const StringC &NameSpeller::attributeName(const AttributeDefinition &def)
 const StringC &NameSpeller::notationName(const StringC &name) const
 {
   const Spelling *spelling = notations_.lookup(name);
-  return spelling ? spelling->declared : name;
+  return checked(spelling ? spelling->declared : name);
 }
 
 const StringC &NameSpeller::entityName(const StringC &name)
 {
   if (!lower_ || !namecaseEntity_ || !changes(name, lowerEntity_))
-    return name;
-  return respelled(name, lowerEntity_);
+    return checked(name);
+  return checked(respelled(name, lowerEntity_));
 }
 
 // One token of a value of `def`.

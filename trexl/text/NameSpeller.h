@@ -10,7 +10,9 @@
 // from the declarations' markup, and the scratch buffer a respelled name
 // is returned in (valid until the next call). Called by the writers of
 // markup, of the DOCTYPE and of the DTD, and by those of entity
-// references; writes nothing.
+// references; writes nothing. A name that XML cannot take (an SGML
+// declaration may allow "$" or "@" in names) ends the run: XML has no
+// escaped form of a name.
 #ifndef NameSpeller_INCLUDED
 #define NameSpeller_INCLUDED 1
 
@@ -26,6 +28,7 @@ namespace SP_NAMESPACE {
 
 class AttributeDefinition;
 class ElementType;
+class Messenger;
 class NotationDeclEvent;
 class Syntax;
 
@@ -33,8 +36,11 @@ class NameSpeller {
 public:
   // `lower`: -x lower; `preserveCase`: -x preserve-case, which wins.
   NameSpeller(Boolean lower, Boolean preserveCase);
-  // Learns from the document's syntax which names it folds.
-  void setSyntax(const Syntax &syntax);
+  // Learns from the document's syntax which names it folds, and whether
+  // its names can be other than XML names: each one spelled is then
+  // checked, and one that XML cannot take reported through `mgr` before
+  // the run ends (trexl::FatalError).
+  void setSyntax(const Syntax &syntax, Messenger &mgr);
   // Whether notations' own spellings are wanted under these flags: the
   // parser must then deliver the prolog's markup, and notationDeclared()
   // each declaration.
@@ -82,6 +88,13 @@ private:
     return 0;
   }
   const StringC &respelled(const StringC &name, const SubstTable &table);
+  const StringC &checked(const StringC &name) const
+  {
+    if (mgr_)
+      checkXmlName(name);
+    return name;
+  }
+  void checkXmlName(const StringC &name) const;
   const StringC &token(const AttributeDefinition &def, const StringC &token);
   Boolean sameFolded(const StringC &a, const StringC &b) const;
 
@@ -94,6 +107,8 @@ private:
   SubstTable lowerEntity_;
   StringC buf_;
   StringC tokens_;
+  // Set when names need checking.
+  Messenger *mgr_;
   struct Spelling : public Named {
     Spelling(const StringC &name, const StringC &declared) : Named(name), declared(declared) { }
     StringC declared;

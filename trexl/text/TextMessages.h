@@ -1,5 +1,5 @@
-// The text writers' messages: characters XML cannot hold, failed writes
-// (numbers 116 and 117 of the application module).
+// The text writers' messages: characters XML cannot hold, failed writes,
+// names XML cannot take (numbers 116, 117 and 139 of the application module).
 #ifndef TextMessages_INCLUDED
 #define TextMessages_INCLUDED 1
 
@@ -13,6 +13,7 @@ namespace SP_NAMESPACE {
 struct TextMessages {
   static const MessageType1 charNotAllowed;
   static const MessageType2 cannotWriteOutput;
+  static const MessageType1 notXmlName;
 };
 
 #ifdef SP_NAMESPACE
