@@ -11,6 +11,7 @@
 #include "InputSource.h"
 
 #include "core/Fatal.h"
+#include "files/OutputFiles.h"
 #include "files/Paths.h"
 
 #include <cerrno>
@@ -489,11 +490,8 @@ CheckedOutputByteStream *TrexlApp::openDocument()
   else
     fd = pending_.open(documentPath_, false, true, temp);
   StringC name(convertInput(documentPath_.c_str()));
-  if (fd < 0) {
-    message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),
-            StringMessageArg(convertInput(strerror(errno))));
-    throw trexl::FatalError();
-  }
+  if (fd < 0)
+    OutputFiles::cannotOpen(*this, name, errno);
   pending_.setDocument(documentPath_);
   return new CheckedOutputByteStream(fd, name, this);
 }

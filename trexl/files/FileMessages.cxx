@@ -6,6 +6,11 @@ namespace SP_NAMESPACE {
 
 const MessageType2 FileMessages::cannotOpenOutputFile(
   MessageType::error, &appModule, 108, "cannot open output file %1 (%2)");
+const MessageType1 FileMessages::outputIsDirectory(
+  MessageType::error, &appModule, 140, "output file %1 is a directory: name a file");
+const MessageType1 FileMessages::outputIsLink(
+  MessageType::error, &appModule, 141,
+  "output file %1 is a symbolic link, which trexl never writes through: remove it or name another file");
 const MessageType1 FileMessages::cannotCreateDirectory(
   MessageType::warning, &appModule, 111, "cannot create directory %1");
 const MessageType1 FileMessages::tooManyOutputFiles(

@@ -1,6 +1,6 @@
 // The output files' messages: naming, placing, opening and committing them
-// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130 and 134 to 138 of the
-// application module).
+// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 134 to 138, 140 and 141
+// of the application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
 
@@ -13,6 +13,8 @@ namespace SP_NAMESPACE {
 
 struct FileMessages {
   static const MessageType2 cannotOpenOutputFile;
+  static const MessageType1 outputIsDirectory;
+  static const MessageType1 outputIsLink;
   static const MessageType1 cannotCreateDirectory;
   static const MessageType1 tooManyOutputFiles;
   static const MessageType4 numberedForAnotherSource;

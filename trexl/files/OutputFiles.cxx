@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,14 +121,19 @@ CheckedOutputByteStream *OutputFiles::openOutputFile(std::string &path, std::str
     fd = pending_.open(path, false, false, temp);
   StringC name(pathToStringC(path));
   if (fd < 0)
-    cannotOpen(name, errno);
+    cannotOpen(app_, name, errno);
   return new CheckedOutputByteStream(fd, name, &app_);
 }
 
-void OutputFiles::cannotOpen(const StringC &name, int error)
+void OutputFiles::cannotOpen(CmdLineApp &app, const StringC &name, int error)
 {
-  app_.message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),
-               StringMessageArg(app_.convertInput(strerror(error))));
+  if (error == EISDIR)
+    app.message(FileMessages::outputIsDirectory, StringMessageArg(name));
+  else if (error == ELOOP)
+    app.message(FileMessages::outputIsLink, StringMessageArg(name));
+  else
+    app.message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),
+                StringMessageArg(app.convertInput(strerror(error))));
   throw trexl::FatalError();
 }
 
@@ -197,8 +203,11 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
 {
   std::string final(path);
   maybeCreateDirectories(trexl::dirName(path));
-  // A file of the set is built anew: the old set goes as a whole.
-  if (!pending_.inOutputSet(path)) {
+  // A file of the set is built anew: the old set goes as a whole. What is
+  // not a file (a device, a directory, a link) is opened as -o opens it.
+  struct stat status;
+  bool regular = lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+  if (regular && !pending_.inOutputSet(path)) {
     auto same = [&](const std::string &name) {
       return holds(name, bytes) && !(sources_ && sources_->find(name));
     };
@@ -333,7 +342,7 @@ CheckedOutputByteStream *OutputFiles::openScratchFile(int &readFd)
   if (fd < 0 && (fd = mkstemp(&name[0])) >= 0)
     unlink(name.c_str());
   if (fd < 0)
-    cannotOpen(pathToStringC(name), errno);
+    cannotOpen(app_, pathToStringC(name), errno);
   readFd = dup(fd);
   return new CheckedOutputByteStream(fd, pathToStringC(name), &app_);
 }

@@ -38,6 +38,10 @@ public:
   ~OutputFiles();
   // Writes out and closes the side files.
   void finish();
+  // Says why the output file `name` could not be opened (errno `error`:
+  // a directory, a link, or the system's reason), for every output file
+  // alike, and ends the run.
+  [[noreturn]] static void cannotOpen(CmdLineApp &app, const StringC &name, int error);
 
   // Creates the side files that the expansion flags ask for; ends the
   // process with exit status 1 when one cannot be created.
@@ -109,7 +113,6 @@ private:
   StringC sideFileReference(const std::string &path);
   StringC documentName();
   Boolean placeEntityFile(const std::string &dirs);
-  [[noreturn]] void cannotOpen(const StringC &name, int error);
 
   const XmlOutputOptions &options_;
   CmdLineApp &app_;
