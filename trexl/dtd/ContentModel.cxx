@@ -310,33 +310,44 @@ bool withoutExcluded(ModelNode &node, const NameSet &excluded, std::vector<unsig
   return !node.members.empty();
 }
 
-// The names of `I` that `taken` does not hold.
-std::vector<unsigned> without(const std::vector<unsigned> &inclusions,
-                              const std::vector<unsigned> &taken)
+// For each position, and last for the model's start, the inclusions that
+// cannot come next there: in time of the follow sets and the inclusions
+// together. False when they would add more than `limit` tokens.
+bool inclusionLoops(const Glushkov &positions, const std::vector<unsigned> &inclusions,
+                    size_t limit, std::vector<std::vector<unsigned> > &loops)
 {
-  NameSet skip;
-  for (unsigned name : taken)
-    skip.insert(name);
-  std::vector<unsigned> rest;
+  unsigned top = 0;
   for (unsigned name : inclusions)
-    if (!skip.has(name))
-      rest.push_back(name);
-  return rest;
+    top = std::max(top, name);
+  std::vector<size_t> stamp(top + 1, size_t(-1));
+  loops.assign(positions.positions() + 1, std::vector<unsigned>());
+  size_t total = 0;
+  for (size_t p = 0; p <= positions.positions(); p++) {
+    positions.forEachFollowName(p, [&](unsigned name) {
+      if (name <= top)
+        stamp[name] = p;
+    });
+    for (unsigned name : inclusions)
+      if (stamp[name] != p)
+        loops[p].push_back(name);
+    total += loops[p].size();
+    if (total > limit)
+      return false;
+  }
+  return true;
 }
 
 // Each element token `a` at position p becomes (a, (I − what can follow
 // p)*): an inclusion the model can take there is the model's.
-ModelNode followEach(const ModelNode &node, const Glushkov &positions,
-                     const std::vector<unsigned> &inclusions, size_t &p)
+ModelNode followEach(const ModelNode &node, const std::vector<std::vector<unsigned> > &loops,
+                     size_t &p)
 {
   if (node.kind == ModelNode::pcdata) {
     p++;
     return node;
   }
   if (node.kind == ModelNode::element) {
-    std::vector<unsigned> follow;
-    positions.followNames(p++, follow);
-    std::vector<unsigned> loop = without(inclusions, follow);
+    const std::vector<unsigned> &loop = loops[p++];
     if (loop.empty())
       return node;
     ModelNode pair(ModelNode::seq, node.occurrence);
@@ -347,7 +358,7 @@ ModelNode followEach(const ModelNode &node, const Glushkov &positions,
   ModelNode out(node.kind, node.occurrence);
   out.members.reserve(node.members.size());
   for (const ModelNode &member : node.members)
-    out.members.push_back(followEach(member, positions, inclusions, p));
+    out.members.push_back(followEach(member, loops, p));
   return out;
 }
 
@@ -357,19 +368,14 @@ ModelNode followEach(const ModelNode &node, const Glushkov &positions,
 bool applyInclusions(ModelNode &model, const std::vector<unsigned> &inclusions)
 {
   Glushkov positions(model);
-  size_t total = positions.positions();
-  for (size_t p = 0; p <= positions.positions() && total <= ContentModel::maxPositions; p++) {
-    std::vector<unsigned> follow;
-    positions.followNames(p, follow);
-    total += without(inclusions, follow).size();
-  }
-  if (total > ContentModel::maxPositions)
+  std::vector<std::vector<unsigned> > loops;
+  if (positions.positions() > ContentModel::maxPositions
+      || !inclusionLoops(positions, inclusions,
+                         ContentModel::maxPositions - positions.positions(), loops))
     return false;
-  std::vector<unsigned> first;
-  positions.followNames(positions.positions(), first);
-  std::vector<unsigned> before = without(inclusions, first);
+  const std::vector<unsigned> &before = loops[positions.positions()];
   size_t p = 0;
-  ModelNode followed = followEach(model, positions, inclusions, p);
+  ModelNode followed = followEach(model, loops, p);
   if (before.empty()) {
     model = std::move(followed);
     return true;

@@ -44,25 +44,6 @@ bool Glushkov::deterministic() const
   return true;
 }
 
-void Glushkov::followNames(size_t p, std::vector<unsigned> &into) const
-{
-  std::vector<bool> seen;
-  const uint64_t *bits = &follow_[p * words_];
-  for (size_t w = 0; w < words_; w++)
-    for (uint64_t word = bits[w]; word; word &= word - 1) {
-      unsigned name = names_[w * 64 + __builtin_ctzll(word)];
-      // #PCDATA is no element.
-      if (name == 0)
-        continue;
-      if (name >= seen.size())
-        seen.resize(name + 1, false);
-      if (!seen[name]) {
-        seen[name] = true;
-        into.push_back(name - 1);
-      }
-    }
-}
-
 size_t Glushkov::measure(const ModelNode &node, size_t depth)
 {
   if (node.kind == ModelNode::element || node.kind == ModelNode::pcdata)

@@ -27,9 +27,21 @@ public:
   bool deterministic() const;
   // The element positions, numbered in the order of the model's tokens.
   size_t positions() const { return positions_; }
-  // The names of the elements that can follow position `p`, or with `p`
-  // positions(), begin the model; each once, in no particular order.
-  void followNames(size_t p, std::vector<unsigned> &into) const;
+  // Calls `each` with the name of every element that can follow position
+  // `p` (or, with `p` positions(), begin the model): once per position of
+  // the name, in time of the positions.
+  template<class Each>
+  void forEachFollowName(size_t p, Each each) const
+  {
+    const uint64_t *bits = &follow_[p * words_];
+    for (size_t w = 0; w < words_; w++)
+      for (uint64_t word = bits[w]; word; word &= word - 1) {
+        unsigned name = names_[w * 64 + __builtin_ctzll(word)];
+        // #PCDATA is no element.
+        if (name != 0)
+          each(name - 1);
+      }
+  }
 
 private:
   size_t measure(const ModelNode &node, size_t depth);
