@@ -582,6 +582,7 @@ TEST(ContentModel, ConvertsExactlyWhereXmlCanAndLoosensWhereItCannot)
     { "(a|b)+", "", "", false, "(a|b)+", true },
     { "(a)", "", "", false, "(a)", true },
     { "(#PCDATA)", "", "", false, "(#PCDATA)", true },
+    { "(#PCDATA)*", "", "", false, "(#PCDATA)", true },
     { "(#PCDATA|a|b)*", "", "", false, "(#PCDATA|a|b)*", true },
     { "(a,(#PCDATA|b)*)", "", "", false, "(#PCDATA|a|b)*", false },
     { "(#PCDATA)", "x", "", false, "(#PCDATA|x)*", true },

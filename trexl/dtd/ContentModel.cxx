@@ -435,8 +435,9 @@ bool anyOrder(const ModelNode &node)
 bool mixedShape(const ModelNode &node)
 {
   ModelNode flat = flatten(node);
+  // Text alone is any text, however often it may repeat.
   if (flat.kind == ModelNode::pcdata)
-    return flat.occurrence == ModelNode::once;
+    return true;
   return flat.kind == ModelNode::choice && repeats(flat.occurrence) && anyOrder(flat);
 }
 
