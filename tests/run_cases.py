@@ -384,15 +384,18 @@ def show_case(trexl, case):
         print(encode_body(proc.stdout))
         print("--- stderr")
         print(encode_body(proc.stderr))
+        # The files the case expects keep their kind; any other file the
+        # run changed is shown as expected.
+        kinds = {path: kind for kind, path, _ in case.sections if kind.startswith("expect")}
         for path in sorted(after):
-            if before.get(path) != after[path] and after[path][0] == "file":
+            if after[path][0] == "file" and (before.get(path) != after[path] or path in kinds):
                 if os.path.basename(path) == ".trexl-manifest":
                     print("--- manifest %s" % path)
                     for line in after[path][1].decode("utf-8").splitlines()[1:]:
                         fields = line.split(" ", 6 if line.startswith("f ") else 2)
                         print("%s %s" % (fields[0], fields[-1]))
                     continue
-                print("--- expect %s" % path)
+                print("--- %s %s" % (kinds.get(path, "expect"), path))
                 print(encode_body(after[path][1]))
     finally:
         shutil.rmtree(top, ignore_errors=True)

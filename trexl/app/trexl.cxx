@@ -107,6 +107,7 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
       usageError_ = 1;
     }
     inputs_.sources().addPath(arg);
+    sdataFiles_.push_back(arg);
     break;
   }
   // What the entity manager needs, which the library's own handling sees too.
@@ -153,6 +154,37 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     ParserApp::processOption(opt, arg);
     break;
   }
+}
+
+// The flags that spell names or entities, the -s files, the -i entities
+// and the output encoding, where they are not the defaults.
+std::string TrexlApp::dtdFlags()
+{
+  std::string flags;
+  auto add = [&](const char *option, const std::string &value) {
+    if (!flags.empty())
+      flags += ' ';
+    flags += option;
+    flags += value;
+  };
+  static const char *const shaping[] = { "lower", "preserve-case", "sdata-as-chars",
+                                         "sdata-as-pis" };
+  for (const char *keyword : shaping) {
+    const OutputFlag *flag = findOutputFlag(keyword);
+    if (outputOptions_.*flag->member != flag->on)
+      add(flag->on ? "-x no-" : "-x ", keyword);
+  }
+  for (const std::string &file : sdataFiles_)
+    add("-s ", file);
+  for (size_t i = 0; i < options_.includes.size(); i++) {
+    String<char> name = codingSystem()->convertOut(options_.includes[i]);
+    add("-i ", std::string(name.data(), strlen(name.data())));
+  }
+  if (encodingName_.size() > 0) {
+    String<char> name = codingSystem()->convertOut(encodingName_);
+    add("-b ", std::string(name.data(), strlen(name.data())));
+  }
+  return flags;
 }
 
 // KEYWORD or no-KEYWORD; "help" lists them all.
@@ -330,6 +362,8 @@ int TrexlApp::processArguments(int argc, AppChar **files)
   outputOptions_.settle();
   pending_.overwriteEdited(outputOptions_.overwriteEdited);
   setup_.sdataChars = outputOptions_.sdataAsChars && !outputOptions_.sdataAsPis ? &sdataChars_ : 0;
+  setup_.dtdFlags = dtdFlags();
+  setup_.parser = &parser_;
   checkDoctypeIds();
   if (!encodings_.check(*this))
     usageError_ = 1;

@@ -53,6 +53,9 @@ private:
   // The -x keywords, their defaults and what each does, from the table.
   void writeFlagTable();
   void parseExpansionBound(const char *arg);
+  // What decides the converted DTD besides the DTD, as the header of the
+  // file of -t names it.
+  std::string dtdFlags();
   void beginOutputSet();
   CheckedOutputByteStream *openDocument();
   int commit(int result);
@@ -62,6 +65,8 @@ private:
   StringC encodingName_;
   std::string documentPath_;
   SdataCharTable sdataChars_;
+  // The -s files, in their order.
+  std::vector<std::string> sdataFiles_;
   InputEncodings encodings_;
   InputFiles inputs_;
   // What the run writes, until it is complete.

@@ -36,8 +36,9 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   preserved_(content_, files_, kept_, internal_, names_, *app),
   bound_(setup.expansionFactor, setup.valueExpansionLimit, setup.sources, *app),
   urls_(entityManager, systemCharset, *app),
-  converter_(options_, setup.sdataChars, content_, names_, *app),
-  doctype_(options_, setup, content_, names_, files_, urls_, converter_, *app),
+  dtdMessages_(*app),
+  converter_(setup.sdataChars, content_, names_, dtdMessages_),
+  doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
   markup_(options_, content_, names_, internal_, *app),
   dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), openElements_(0), documentEnded_(0), dtdHintGiven_(0)
 {
@@ -134,6 +135,7 @@ void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
   Owner<StartDtdEvent> owned(event);
   guarded([&] {
     inDtd_ = 1;
+    doctype_.dtdStarted(event->entity());
   });
 }
 

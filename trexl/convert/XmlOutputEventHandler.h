@@ -9,7 +9,8 @@
 //   KeptEntities       what a kept entity's later references must match
 //   OutputFiles        side files, entity files and their names
 //   ExpansionBound     the bound on entity expansion
-//   DoctypeWriter      the DOCTYPE; SystemIdUrls, identifiers as URLs
+//   DoctypeWriter      the DOCTYPE, the DTD's file (DtdFile); SystemIdUrls,
+//                      identifiers as URLs
 //   DtdConverter       the SGML DTD as XML declarations (ContentModel)
 //   NameSpeller        how every name is spelled
 //
@@ -31,6 +32,7 @@
 #include "entities/PreservedEntities.h"
 #include "files/SystemIdUrls.h"
 #include "core/Fatal.h"
+#include "core/QuietMessenger.h"
 #include "core/XmlOutputOptions.h"
 
 #include "CharsetInfo.h"
@@ -113,6 +115,8 @@ private:
   PreservedEntities preserved_;
   ExpansionBound bound_;
   SystemIdUrls urls_;
+  // What the DTD's writers say, or, converting the DTD a second time, not.
+  QuietMessenger dtdMessages_;
   DtdConverter converter_;
   DoctypeWriter doctype_;
   MarkupWriter markup_;

@@ -7,6 +7,7 @@
 #include "Boolean.h"
 
 #include <cstddef>
+#include <string>
 
 namespace trexl {
 class FatalLatch;
@@ -20,6 +21,7 @@ namespace SP_NAMESPACE {
 
 class CodingSystem;
 class SdataCharTable;
+class SgmlParser;
 
 // The -x flags, each at its default (OutputFlags.def), and what follows
 // from several of them together, set by settle() once the command line is
@@ -61,8 +63,9 @@ const char *nearestOutputFlag(const char *keyword);
 // Where the output goes and what it names, beside the flags.
 struct XmlOutputSetup {
   XmlOutputSetup()
-  : outputDir(0), dtdLoc(0), dtdPubId(0), dtdFile(0), documentPath(0), sdataChars(0),
-    sources(0), pending(0), fatal(0), filenames(0), expansionFactor(0), valueExpansionLimit(0)
+  : outputDir(0), dtdLoc(0), dtdPubId(0), dtdFile(0), parser(0), documentPath(0),
+    sdataChars(0), sources(0), pending(0), fatal(0), filenames(0), expansionFactor(0),
+    valueExpansionLimit(0)
   {
   }
   // Where preserved entities and the side files go (null: ".").
@@ -74,6 +77,12 @@ struct XmlOutputSetup {
   // Where the converted DTD is written (null: nowhere); the DOCTYPE names
   // it unless -l names another.
   const char *dtdFile;
+  // What decides the converted DTD besides the DTD itself, as its file's
+  // header names it ("-x lower -i draft"; empty: the defaults); and the
+  // document's parser, which parses the external subset by itself too
+  // (not owned).
+  std::string dtdFlags;
+  const SgmlParser *parser;
   // The file the document is written to with -o (null: standard output);
   // the DOCTYPE names the side files relative to its directory.
   const char *documentPath;

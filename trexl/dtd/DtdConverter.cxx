@@ -38,23 +38,6 @@ ModelNode::Occurrence occurrenceOf(const ContentToken &token)
   }
 }
 
-// Calls `each(token, depth)` for every token of the model below `root`,
-// depth first, with an explicit stack: a model may nest deeper than the
-// machine's stack would go.
-template <class Each> void forEachToken(const ContentToken &root, Each each)
-{
-  std::vector<std::pair<const ContentToken *, size_t> > stack(1, std::make_pair(&root, size_t(1)));
-  while (!stack.empty()) {
-    const ContentToken *token = stack.back().first;
-    size_t depth = stack.back().second;
-    stack.pop_back();
-    each(*token, depth);
-    if (const ModelGroup *group = token->asModelGroup())
-      for (unsigned i = group->nMembers(); i > 0; i--)
-        stack.push_back(std::make_pair(&group->member(i - 1), depth + 1));
-  }
-}
-
 bool hasConref(const ElementType &type)
 {
   const AttributeDefinitionList *defs = type.attributeDefTemp();
@@ -66,9 +49,9 @@ bool hasConref(const ElementType &type)
 
 } // namespace
 
-DtdConverter::DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-                           OmittedChars &omitted, NameSpeller &names, Messenger &mgr)
-: options_(options), sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr),
+DtdConverter::DtdConverter(const SdataCharTable *sdataChars, OmittedChars &omitted,
+                           NameSpeller &names, Messenger &mgr)
+: sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr), dtd_(0), learnt_(false),
   attlists_(sdataChars, omitted, names, mgr)
 {
 }
@@ -80,10 +63,13 @@ bool DtdConverter::selects(Selection selection, const Location &loc)
 {
   if (selection == allDeclarations)
     return true;
+  // Read where the DOCTYPE's external identifier is referenced, or in an
+  // entity referenced there: an external entity that the internal subset
+  // references is the document's own.
   for (const Origin *origin = loc.origin().pointer(); origin;
        origin = origin->parent().origin().pointer()) {
     const Entity *entity = origin->entity();
-    if (entity && entity->asExternalEntity())
+    if (entity && entity->declType() == EntityDecl::doctype)
       return selection == externalSubset;
   }
   return selection == internalSubset;
@@ -106,8 +92,27 @@ static bool nameBefore(const StringC &a, const StringC &b)
                                       b.data() + b.size());
 }
 
-void DtdConverter::prepare(const Dtd &dtd, bool models)
+void DtdConverter::prepare(const Dtd &dtd)
 {
+  dtd_ = &dtd;
+  learnt_ = false;
+  types_.clear();
+  xmlNames_.clear();
+  inclusions_.reset();
+}
+
+const std::vector<const ElementType *> &DtdConverter::elementTypes()
+{
+  learnTypes();
+  return types_;
+}
+
+void DtdConverter::learnTypes()
+{
+  if (learnt_)
+    return;
+  learnt_ = true;
+  const Dtd &dtd = *dtd_;
   size_t n = dtd.nElementTypeIndex();
   xmlNames_.assign(n, StringC());
   // The order of the declarations, which every document of the DTD shares.
@@ -130,8 +135,6 @@ void DtdConverter::prepare(const Dtd &dtd, bool models)
   types_.clear();
   for (const auto &entry : ordered)
     types_.push_back(entry.second);
-  if (models)
-    computeInclusions(n);
 }
 
 // What stands below each type (through its model or ANY), its inclusions
@@ -163,6 +166,7 @@ void DtdConverter::computeInclusions(size_t n)
 
 const StringC &DtdConverter::typeName(const ElementType &type)
 {
+  learnTypes();
   return xmlNames_[type.index()];
 }
 
@@ -247,6 +251,10 @@ ContentModel::Result DtdConverter::convertModel(const ElementType &type)
 {
   const ElementDefinition *def = type.definition();
   const ContentToken &model = *def->compiledModelGroup()->modelGroup();
+  if (!inclusions_) {
+    learnTypes();
+    computeInclusions(dtd_->nElementTypeIndex());
+  }
   std::vector<unsigned> inclusions = inclusions_->of(unsigned(type.index())), exclusions;
   for (size_t i = 0; i < def->nExclusions(); i++)
     exclusions.push_back(unsigned(def->exclusion(i)->index()));
@@ -309,8 +317,8 @@ void DtdConverter::writeAttlist(TextSink &out, const ElementType &type,
   attlists_.write(out, type, typeName(type), defs, validating);
 }
 
-void DtdConverter::writeInternalEntities(TextSink &out, const Dtd &dtd, Selection selection,
-                                         const std::function<void()> &beforeFirst)
+void DtdConverter::writeInternalEntities(DtdDeclarations &out, const Dtd &dtd,
+                                         Selection selection)
 {
   Dtd::ConstEntityIter iter(dtd.generalEntityIter());
   std::vector<ConstPtr<Entity> > entities;
@@ -336,15 +344,17 @@ void DtdConverter::writeInternalEntities(TextSink &out, const Dtd &dtd, Selectio
                         == text.data() + text.size();
     if (!declarable)
       continue;
-    beforeFirst();
-    OutputCharStream &os = out.stream();
-    os << "<!ENTITY " << names_.entityName(entity->name()) << " \"";
+    const StringC &name = names_.entityName(entity->name());
+    TextSink &sink = out.begin(DtdDeclarations::entity, name);
+    OutputCharStream &os = sink.stream();
+    os << "<!ENTITY " << name << " \"";
     if (chars)
       outputCharacterReferences(os, *chars);
     else
-      writeDtdLiteral(out, text, &omitted_);
+      writeDtdLiteral(sink, text, &omitted_);
     os << "\">";
     os.put(RE);
+    out.end();
   }
 }
 

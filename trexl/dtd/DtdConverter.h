@@ -2,11 +2,11 @@
 // models that XML can declare (ContentModel.h), attribute lists, and the
 // internal general entities XML can hold.
 //
-// Owns what it learns of the DTD once per document: the element types in
-// the order of their declarations and the set of names that inclusions
-// may bring into each. Writes to the sink it is given (the DOCTYPE's
-// internal subset, or the external subset being built), names through the
-// name speller. Called by the DOCTYPE writer.
+// Owns what it learns of the DTD it is prepared for (the document's, or
+// its external subset parsed by itself): the element types in the order
+// of their declarations and the set of names that inclusions may bring
+// into each. Writes to the sink it is given, names through the name
+// speller. Called by the declaration writer.
 #ifndef DtdConverter_INCLUDED
 #define DtdConverter_INCLUDED 1
 
@@ -14,13 +14,13 @@
 #include "Boolean.h"
 #include "dtd/AttlistConverter.h"
 #include "dtd/ContentModel.h"
+#include "dtd/DtdDeclarations.h"
 #include "dtd/InclusionSets.h"
 #include "Location.h"
 #include "Message.h"
 #include "StringC.h"
-#include "core/XmlOutputOptions.h"
+#include "text/TextSink.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,13 +42,14 @@ public:
   // internal subset, or those of the external subset (the DTD's files).
   enum Selection { allDeclarations, internalSubset, externalSubset };
 
-  DtdConverter(const XmlOutputOptions &options, const SdataCharTable *sdataChars,
-               OmittedChars &omitted, NameSpeller &names, Messenger &mgr);
-  // Learns the element types of `dtd` and their names, and, to declare
-  // them (`models`), their inclusion sets.
-  void prepare(const Dtd &dtd, bool models);
+  DtdConverter(const SdataCharTable *sdataChars, OmittedChars &omitted, NameSpeller &names,
+               Messenger &mgr);
+  // Takes `dtd` for what follows, until the next prepare(): its element
+  // types and their names are learnt once asked for, the inclusion sets
+  // once a model is converted.
+  void prepare(const Dtd &dtd);
   // The defined element types, in the order of their declarations.
-  const std::vector<const ElementType *> &elementTypes() const { return types_; }
+  const std::vector<const ElementType *> &elementTypes();
   // Whether a declaration at `loc` belongs to `selection`.
   static bool selects(Selection selection, const Location &loc);
   // Where a declaration at `loc` comes in the DTD's text (entities read in
@@ -62,11 +63,10 @@ public:
   // that XML can say (`validating`, for a DTD to validate against).
   void writeAttlist(TextSink &out, const ElementType &type,
                     const AttributeDefinitionList &defs, bool validating);
-  // The internal general entities that XML can declare: characters of
-  // SDATA entities, CDATA text, and text without markup; `beforeFirst` is
-  // called before the first is written.
-  void writeInternalEntities(TextSink &out, const Dtd &dtd, Selection selection,
-                             const std::function<void()> &beforeFirst);
+  // The internal general entities that XML can declare, each a
+  // declaration of `out`: characters of SDATA entities, CDATA text, and
+  // text without markup.
+  void writeInternalEntities(DtdDeclarations &out, const Dtd &dtd, Selection selection);
 
 
 private:
@@ -74,17 +74,19 @@ private:
   // its elements in any order (and the conversion's recursion bounded).
   enum { maxModelDepth = 256 };
   ModelNode fromToken(const ContentToken &token);
+  void learnTypes();
   void computeInclusions(size_t n);
   ContentModel::Result convertModel(const ElementType &type);
   ContentModel::Result tooDeep(const ContentToken &model, size_t depth,
                                const std::vector<unsigned> &inclusions);
   const StringC &typeName(const ElementType &type);
 
-  const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
   OmittedChars &omitted_;
   NameSpeller &names_;
   Messenger &mgr_;
+  const Dtd *dtd_;
+  bool learnt_;
   std::vector<const ElementType *> types_;
   // By element type index: the names as XML writes them, and the
   // inclusions in force in each.

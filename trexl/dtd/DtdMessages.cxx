@@ -16,6 +16,22 @@ const MessageType1 DtdMessages::cannotConvertFsiToUrl(
 const MessageType2 DtdMessages::currentAttribute(
   MessageType::warning, &appModule, 132,
   "attribute %1 of element %2 is #CURRENT, which XML cannot say; declared #IMPLIED");
+const MessageType1 DtdMessages::notDtdFile(
+  MessageType::error, &appModule, 142,
+  "%1 is no DTD file that trexl wrote (its header names no DTD), and is not replaced: "
+  "remove it or name another file");
+const MessageType3 DtdMessages::anotherDtd(
+  MessageType::error, &appModule, 143,
+  "%1 holds the DTD %2; this document's is %3: give each DTD its own file");
+const MessageType3 DtdMessages::otherFlags(
+  MessageType::error, &appModule, 144,
+  "%1 holds its DTD converted with the flags %2; this run's are %3: give each its own file "
+  "(or convert with the same)");
+const MessageType3 DtdMessages::changedByInternalSubset(
+  MessageType::error, &appModule, 145,
+  "%1 holds %2 for every document of its DTD, and this document's internal subset changes it "
+  "(declarations changed: %3): give the document a DTD file of its own (-x no-overwrite "
+  "numbers one), or set a parameter entity for every document with -i");
 
 #ifdef SP_NAMESPACE
 }

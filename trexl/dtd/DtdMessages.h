@@ -1,5 +1,6 @@
-// The DTD writers' messages: what XML cannot declare (numbers 105 to 107,
-// 131 and 132 of the application module).
+// The DTD writers' messages: what XML cannot declare, and why a DTD file
+// is not the document's (numbers 105 to 107, 132 and 142 to 145 of the
+// application module).
 #ifndef DtdMessages_INCLUDED
 #define DtdMessages_INCLUDED 1
 
@@ -15,6 +16,10 @@ struct DtdMessages {
   static const MessageType1 notationAttributes;
   static const MessageType1 cannotConvertFsiToUrl;
   static const MessageType2 currentAttribute;
+  static const MessageType1 notDtdFile;
+  static const MessageType3 anotherDtd;
+  static const MessageType3 otherFlags;
+  static const MessageType3 changedByInternalSubset;
 };
 
 #ifdef SP_NAMESPACE

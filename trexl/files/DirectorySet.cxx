@@ -1,5 +1,6 @@
 #include "files/DirectorySet.h"
 
+#include "core/Fnv.h"
 #include "files/Paths.h"
 
 #include <algorithm>
@@ -37,13 +38,13 @@ bool contentHash(const std::string &path, unsigned long long &hash)
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0)
     return false;
-  hash = 14695981039346656037ULL;
+  Fnv1a fnv;
   bool read = readChunks(fd, [&](const char *p, size_t n) {
-    for (size_t i = 0; i < n; i++)
-      hash = (hash ^ (unsigned char)p[i]) * 1099511628211ULL;
+    fnv.addBytes(p, n);
     return true;
   });
   close(fd);
+  hash = fnv.value();
   return read;
 }
 

@@ -30,11 +30,6 @@ const MessageType2 FileMessages::overwritesDocument(
 const MessageType2 FileMessages::overwritesSource(
   MessageType::error, &appModule, 128,
   "output file %1 would overwrite %2, which this run reads");
-const MessageType1 FileMessages::dtdFileDiffers(
-  MessageType::error, &appModule, 134,
-  "%1 holds another DTD than this document converts to, and is not replaced "
-  "(a document whose internal subset changes the DTD needs a file of its own; "
-  "-x no-overwrite takes a numbered name)");
 const MessageType2 FileMessages::cannotCommitOutputFile(
   MessageType::error, &appModule, 125, "cannot put output file %1 in place (%2)");
 const MessageType1 FileMessages::previousOutputLeft(

@@ -1,5 +1,5 @@
 // The output files' messages: naming, placing, opening and committing them
-// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 134 to 138, 140 and 141
+// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 135 to 138, 140 and 141
 // of the application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
@@ -25,7 +25,6 @@ struct FileMessages {
   static const MessageType1 pathOutsideOutputDirectory;
   static const MessageType2 overwritesDocument;
   static const MessageType2 overwritesSource;
-  static const MessageType1 dtdFileDiffers;
   static const MessageType2 cannotCommitOutputFile;
   static const MessageType1 previousOutputLeft;
 };

@@ -107,18 +107,10 @@ CheckedOutputByteStream *OutputFiles::openOutputFile(std::string &path, std::str
     if (fd < 0 && errno == EEXIST)
       fatal(app_, FileMessages::tooManyOutputFiles, pathToStringC(base));
   }
-  else if (pending_.isDocumentFile(path)) {
-    app_.message(FileMessages::overwritesDocument,
-                 StringMessageArg(pathToStringC(path)), StringMessageArg(documentName()));
-    throw trexl::FatalError();
-  }
-  else if (const std::string *source = sources_ ? sources_->find(path) : 0) {
-    app_.message(FileMessages::overwritesSource, StringMessageArg(pathToStringC(path)),
-                 StringMessageArg(pathToStringC(*source)));
-    throw trexl::FatalError();
-  }
-  else
+  else {
+    mayWrite(path, true);
     fd = pending_.open(path, false, false, temp);
+  }
   StringC name(pathToStringC(path));
   if (fd < 0)
     cannotOpen(app_, name, errno);
@@ -193,44 +185,51 @@ StringC OutputFiles::textDeclaration()
   return decl;
 }
 
-static bool holds(const std::string &path, const std::string &bytes)
+bool OutputFiles::mayWrite(const std::string &path, bool report)
 {
-  std::string read;
-  return trexl::readFile(path, bytes.size(), read) == 0 && read == bytes;
+  if (pending_.isDocumentFile(path)) {
+    if (report) {
+      app_.message(FileMessages::overwritesDocument, StringMessageArg(pathToStringC(path)),
+                   StringMessageArg(documentName()));
+      throw trexl::FatalError();
+    }
+    return false;
+  }
+  if (const std::string *source = sources_ ? sources_->find(path) : 0) {
+    if (report) {
+      app_.message(FileMessages::overwritesSource, StringMessageArg(pathToStringC(path)),
+                   StringMessageArg(pathToStringC(*source)));
+      throw trexl::FatalError();
+    }
+    return false;
+  }
+  return true;
+}
+
+bool OutputFiles::inOutputSet(const std::string &path) const
+{
+  return pending_.inOutputSet(path);
 }
 
 std::string OutputFiles::writeDtdFile(const std::string &path, const std::string &bytes)
 {
   std::string final(path);
   maybeCreateDirectories(trexl::dirName(path));
-  // A file of the set is built anew: the old set goes as a whole. What is
-  // not a file (a device, a directory, a link) is opened as -o opens it.
-  struct stat status;
-  bool regular = lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
-  if (regular && !pending_.inOutputSet(path)) {
-    auto same = [&](const std::string &name) {
-      return holds(name, bytes) && !(sources_ && sources_->find(name));
-    };
-    auto usable = [&](const std::string &name) {
-      return same(name) || (!pending_.isDocumentFile(name) && trexl::isFreeName(name));
-    };
-    if (options_.overwrite ? !usable(final) : !trexl::firstNumberedName(final, usable)) {
-      if (const std::string *source = sources_ ? sources_->find(final) : 0)
-        app_.message(FileMessages::overwritesSource, StringMessageArg(pathToStringC(final)),
-                     StringMessageArg(pathToStringC(*source)));
-      else
-        app_.message(FileMessages::dtdFileDiffers, StringMessageArg(pathToStringC(final)));
-      throw trexl::FatalError();
-    }
-    if (same(final))
-      return final;
-  }
   std::string temp;
   CheckedOutputByteStream *file = openOutputFile(final, temp);
   writeAllBytes(*file, bytes.data(), bytes.size());
   file->close();
   delete file;
   return final;
+}
+
+std::string OutputFiles::stringCToPath(const StringC &name)
+{
+  String<char> converted = app_.codingSystem()->convertOut(name);
+  std::string path(converted.data(), converted.size());
+  if (!path.empty() && path[path.size() - 1] == '\0')
+    path.resize(path.size() - 1);
+  return path;
 }
 
 StringC OutputFiles::pathToStringC(const std::string &path)

@@ -96,12 +96,20 @@ public:
   // creating `path` itself failed; each level that fails is reported.
   int maybeCreateDirectories(const std::string &path);
   // Writes the converted DTD, `bytes` in the output encoding, to `path`
-  // unless a file there holds it already; returns the name it has. A file there that holds another is
-  // not replaced: that ends the process, or with -x no-overwrite the first
-  // numbered name that is free or holds the same is taken.
+  // (with -x no-overwrite, the first numbered name that is free); returns
+  // the name it has. The caller has decided that `path` may be replaced.
   std::string writeDtdFile(const std::string &path, const std::string &bytes);
-  // A path as messages show it.
+  // Whether an output file may be written at `path`: not over the
+  // document being written nor over a file the run reads. Where it may
+  // not, `report` says so and ends the run.
+  bool mayWrite(const std::string &path, bool report);
+  // Whether `path` is a file of the previous run's output set, which is
+  // built anew.
+  bool inOutputSet(const std::string &path) const;
+  // A path as messages show it, and a name of the document's characters
+  // as a path.
   StringC pathToStringC(const std::string &path);
+  std::string stringCToPath(const StringC &name);
 
 private:
   OutputFiles(const OutputFiles &);     // undefined

@@ -167,6 +167,22 @@ int readFile(const std::string &path, size_t limit, std::string &bytes)
   return error;
 }
 
+int readStart(const std::string &path, size_t n, std::string &bytes)
+{
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return errno;
+  struct stat status;
+  int error = fstat(fd, &status) != 0 ? errno : !S_ISREG(status.st_mode) ? EINVAL : 0;
+  bytes.assign(error ? 0 : n, '\0');
+  size_t got = 0;
+  if (!error && !readFully(fd, 0, &bytes[0], n, got))
+    error = errno;
+  bytes.resize(got);
+  close(fd);
+  return error;
+}
+
 bool sameContents(int fd1, int fd2)
 {
   char buf1[chunkSize], buf2[chunkSize];

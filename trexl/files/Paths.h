@@ -52,6 +52,10 @@ bool readChunks(int fd, const std::function<bool(const char *, size_t)> &each);
 // more, EINVAL when it is no regular file).
 int readFile(const std::string &path, size_t limit, std::string &bytes);
 
+// The first `n` bytes of the regular file at `path` (fewer when it is
+// shorter): returns 0, or why not as an errno value.
+int readStart(const std::string &path, size_t n, std::string &bytes);
+
 // Whether the files open at `fd1` and `fd2` hold the same bytes.
 bool sameContents(int fd1, int fd2);
 

@@ -1,0 +1,277 @@
+#include "dtd/DtdFile.h"
+#include "dtd/DtdMessages.h"
+
+#include "core/Ascii.h"
+#include "core/Fatal.h"
+#include "core/FatalMessage.h"
+#include "core/Fnv.h"
+#include "dtd/DtdFingerprint.h"
+#include "dtd/ExternalSubset.h"
+#include "files/FileMessages.h"
+#include "files/OutputFiles.h"
+#include "files/Paths.h"
+#include "files/PendingFiles.h"
+#include "text/OutputStreams.h"
+
+#include "Dtd.h"
+#include "ElementType.h"
+#include "ExtendEntityManager.h"
+#include "MessageArg.h"
+#include "Notation.h"
+#include "Owner.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+#ifdef SP_NAMESPACE
+namespace SP_NAMESPACE {
+#endif
+
+namespace {
+
+// A file of -t larger than this is none that trexl wrote.
+const size_t maxDtdFileSize = size_t(1) << 26;
+
+bool isRegularOrAbsent(const std::string &path)
+{
+  struct stat status;
+  return lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// The file that a location inside the DOCTYPE's external subset was read
+// from, as it was found; empty when the location is elsewhere.
+StringC externalSubsetStorage(const Location &loc)
+{
+  for (const Location *l = &loc; !l->origin().isNull(); l = &l->origin()->parent()) {
+    const Entity *entity = l->origin()->entity();
+    if (entity && entity->declType() == EntityDecl::doctype) {
+      StorageObjectLocation found;
+      if (ExtendEntityManager::externalize(l->origin()->externalInfo(), l->index(), found))
+        return found.actualStorageId;
+      break;
+    }
+  }
+  return StringC();
+}
+
+} // namespace
+
+DtdFile::DtdFile(const XmlOutputOptions &options, const XmlOutputSetup &setup,
+                 DeclarationWriter &declarations, OutputFiles &files, QuietMessenger &mgr,
+                 CmdLineApp &app)
+: options_(options), path_(setup.dtdFile ? setup.dtdFile : ""),
+  shape_(setup.dtdFlags + "\ntrexl " TREXL_VERSION), flags_(app.convertInput(setup.dtdFlags.c_str())),
+  parser_(setup.parser), declarations_(declarations), files_(files), mgr_(mgr), app_(app)
+{
+}
+
+std::string DtdFile::write(const Dtd &dtd, DtdDeclarations &internal)
+{
+  DtdFileHeader ours = headerFor(dtd);
+  ours.fingerprint = DtdFingerprint::of(dtd, DtdConverter::externalSubset, shape_);
+  // A file that holds what this document's DTD converts to already.
+  std::string path(path_);
+  if (findMatching(path, ours)) {
+    declarations_.writeValidating(dtd, DtdConverter::internalSubset, internal);
+    return path;
+  }
+  // What the external subset declares by itself, and what the document
+  // adds to it or changes.
+  ExternalSubset external(*parser_, doctype_, dtd.name());
+  DtdDeclarations shared, own;
+  mgr_.setQuiet(true);
+  declarations_.writeValidating(external.dtd(), DtdConverter::allDeclarations, shared);
+  mgr_.setQuiet(false);
+  declarations_.writeValidating(dtd, DtdConverter::allDeclarations, own);
+  std::vector<const DtdDeclarations::Declaration *> changed;
+  for (const DtdDeclarations::Declaration &declaration : own.all()) {
+    const DtdDeclarations::Declaration *held = shared.find(declaration.kind, declaration.name);
+    if (!held || (declaration.kind == DtdDeclarations::entity && held->text != declaration.text))
+      internal.add(declaration);
+    else if (held->text != declaration.text)
+      changed.push_back(&declaration);
+  }
+  if (changed.empty()) {
+    DtdFileHeader header = headerFor(dtd);
+    header.fingerprint = DtdFingerprint::of(external.dtd(), DtdConverter::allDeclarations,
+                                            shape_);
+    return place(header, shared);
+  }
+  if (options_.overwrite)
+    refuseChanges(changed);
+  // A numbered file of this document's own: its external subset as it
+  // converts, the rest in its internal subset.
+  DtdDeclarations file;
+  internal.clear();
+  mgr_.setQuiet(true);
+  declarations_.writeValidating(dtd, DtdConverter::externalSubset, file);
+  declarations_.writeValidating(dtd, DtdConverter::internalSubset, internal);
+  mgr_.setQuiet(false);
+  return place(ours, file);
+}
+
+// The identifiers of the document's external subset and this run's flags.
+DtdFileHeader DtdFile::headerFor(const Dtd &dtd)
+{
+  DtdFileHeader header;
+  if (!doctype_.isNull()) {
+    if (const StringC *pubId = doctype_->publicIdPointer())
+      header.publicId = *pubId;
+  }
+  header.systemId = externalSubsetFile(dtd);
+  if (header.systemId.size() == 0 && !doctype_.isNull() && doctype_->systemIdPointer())
+    header.systemId = *doctype_->systemIdPointer();
+  header.flags = flags_;
+  return header;
+}
+
+// The file the external subset was read from: absolute as the catalog
+// gave it, else relative to the DTD file's directory.
+StringC DtdFile::externalSubsetFile(const Dtd &dtd)
+{
+  Dtd::ConstElementTypeIter iter(dtd.elementTypeIter());
+  for (const ElementType *type = iter.next(); type; type = iter.next()) {
+    if (!type->definition() || type->definition()->undefined())
+      continue;
+    StringC found = externalSubsetStorage(type->definition()->location());
+    if (found.size() == 0)
+      continue;
+    std::string path = files_.stringCToPath(found);
+    if (!path.empty() && path[0] != '/')
+      path = trexl::relativePath(path, trexl::dirName(path_));
+    return files_.pathToStringC(path);
+  }
+  return StringC();
+}
+
+// Whether the file at `path` has the header `ours` (fingerprint and all).
+bool DtdFile::matches(const std::string &path, const DtdFileHeader &ours)
+{
+  std::string bytes;
+  DtdFileHeader theirs;
+  return isRegularOrAbsent(path) && !files_.inOutputSet(path)
+         && trexl::readStart(path, DtdFileHeader::maxSize, bytes) == 0
+         && DtdFileHeader::read(bytes, theirs) && theirs.sameDtd(ours) && theirs.sameFlags(ours)
+         && theirs.fingerprint == ours.fingerprint;
+}
+
+// The file, or with -x no-overwrite the first numbered one, that holds
+// what `ours` says; `path` becomes its name.
+bool DtdFile::findMatching(std::string &path, const DtdFileHeader &ours)
+{
+  if (options_.overwrite)
+    return matches(path, ours);
+  return trexl::firstNumberedName(path, [&](const std::string &name) {
+    return matches(name, ours);
+  });
+}
+
+// The text declaration, the line that says who wrote the file, and the
+// header, in the output encoding.
+std::string DtdFile::headerBytes(const DtdFileHeader &header)
+{
+  MemoryOutputByteStream bytes;
+  Owner<OutputCharStream> stream(files_.makeStream(&bytes));
+  files_.writeFileHeader(*stream, true);
+  *stream << header.text();
+  stream->flush();
+  return bytes.bytes();
+}
+
+std::string DtdFile::declarationBytes(const DtdDeclarations &declarations)
+{
+  MemoryOutputByteStream bytes;
+  Owner<OutputCharStream> stream(files_.makeStream(&bytes));
+  declarations.writeTo(*stream);
+  stream->flush();
+  return bytes.bytes();
+}
+
+static uint64_t hashOf(const char *p, size_t n)
+{
+  trexl::Fnv1a fnv;
+  fnv.addBytes(p, n);
+  return fnv.value();
+}
+
+// Writes the file: at its name unless a file there holds it already or
+// may not be replaced, or with -x no-overwrite at the first numbered name
+// that is free or holds it; returns the name.
+std::string DtdFile::place(DtdFileHeader &header, const DtdDeclarations &declarations)
+{
+  std::string body = declarationBytes(declarations);
+  header.declarations = hashOf(body.data(), body.size());
+  std::string bytes = headerBytes(header) + body;
+  auto holds = [&](const std::string &name) {
+    std::string held;
+    return isRegularOrAbsent(name) && !files_.inOutputSet(name)
+           && trexl::readFile(name, bytes.size(), held) == 0 && held == bytes;
+  };
+  std::string path(path_);
+  if (options_.overwrite) {
+    if (holds(path))
+      return path;
+    replaceable(path, header);
+  }
+  else {
+    if (!trexl::firstNumberedName(path, [&](const std::string &name) {
+          return holds(name) || (trexl::isFreeName(name) && files_.mayWrite(name, false));
+        }))
+      fatal(app_, FileMessages::tooManyOutputFiles, files_.pathToStringC(path));
+    if (holds(path))
+      return path;
+  }
+  return files_.writeDtdFile(path, bytes);
+}
+
+// Ends the run unless the file at `path` may be replaced by one with the
+// header `ours`: absent or not a file (which the output files judge), or
+// of the same DTD and flags, unedited since trexl wrote it (or -x
+// overwrite-edited), and no file the run reads or writes otherwise.
+void DtdFile::replaceable(const std::string &path, const DtdFileHeader &ours)
+{
+  if (!isRegularOrAbsent(path) || files_.inOutputSet(path) || trexl::isFreeName(path))
+    return;
+  files_.mayWrite(path, true);
+  std::string bytes;
+  DtdFileHeader theirs;
+  StringC name(files_.pathToStringC(path));
+  if (trexl::readFile(path, maxDtdFileSize, bytes) != 0 || !DtdFileHeader::read(bytes, theirs))
+    fatal(app_, DtdMessages::notDtdFile, name);
+  if (!theirs.sameDtd(ours)) {
+    app_.message(DtdMessages::anotherDtd, StringMessageArg(name),
+                 StringMessageArg(theirs.dtdName()), StringMessageArg(ours.dtdName()));
+    throw trexl::FatalError();
+  }
+  if (!theirs.sameFlags(ours)) {
+    app_.message(DtdMessages::otherFlags, StringMessageArg(name),
+                 StringMessageArg(theirs.flagsName()), StringMessageArg(ours.flagsName()));
+    throw trexl::FatalError();
+  }
+  // Edited: what follows the header is not what the header says.
+  size_t start = headerBytes(theirs).size();
+  if (options_.overwriteEdited
+      || (bytes.size() >= start
+          && hashOf(bytes.data() + start, bytes.size() - start) == theirs.declarations))
+    return;
+  app_.message(FileMessages::editedOutputFile, StringMessageArg(name));
+  app_.message(FileMessages::editedOutputFilesKept);
+  throw trexl::FatalError();
+}
+
+void DtdFile::refuseChanges(const std::vector<const DtdDeclarations::Declaration *> &changed)
+{
+  StringC what;
+  appendAscii(what, "<!");
+  appendAscii(what, DtdDeclarations::keyword(changed[0]->kind));
+  what += Char(' ');
+  what += changed[0]->name;
+  what += Char('>');
+  app_.message(DtdMessages::changedByInternalSubset, StringMessageArg(files_.pathToStringC(path_)),
+               StringMessageArg(what), NumberMessageArg(changed.size()));
+  throw trexl::FatalError();
+}
+
+#ifdef SP_NAMESPACE
+}
+#endif
