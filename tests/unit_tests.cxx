@@ -12,6 +12,7 @@
 #include "text/XmlChars.h"
 #include "app/trexl.h"
 #include "dtd/ContentModel.h"
+#include "dtd/DtdFileHeader.h"
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
 #include "input/InputDecoders.h"
@@ -670,6 +671,75 @@ TEST(ContentModel, DeterminismIsXmlsRule)
     EXPECT_EQ(OpenSP::ContentModel::deterministic(parseModel(c.model, at, names)),
               c.deterministic) << c.model;
   }
+}
+
+static OpenSP::StringC chars(const std::string &s)
+{
+  OpenSP::StringC out;
+  for (unsigned char c : s)
+    out += OpenSP::Char(c);
+  return out;
+}
+
+// The header's lines as a file holds them: record ends as line feeds.
+static std::string headerFile(const OpenSP::DtdFileHeader &header, const char *before)
+{
+  std::string file(before);
+  for (char c : ascii(header.text()))
+    file += c == '\r' ? '\n' : c;
+  return file + "<!ELEMENT a EMPTY>\n";
+}
+
+TEST(DtdFileHeader, ReadsWhatItWritesInEachEncodingOfAscii)
+{
+  OpenSP::DtdFileHeader header;
+  header.publicId = chars("-//ACME--X//DTD Book//EN");
+  header.systemId = chars("../dtd/book.dtd");
+  header.flags = chars("-x lower -i draft");
+  header.fingerprint = 0x0123456789abcdefULL;
+  header.declarations = 0xfedcba9876543210ULL;
+  std::string utf8 = headerFile(header, "<?xml encoding=\"UTF-8\"?>\n<!-- by trexl -->\n");
+  // A comment holds no "--".
+  EXPECT_NE(utf8.find("-//ACME- -X//DTD Book//EN"), std::string::npos);
+  std::string utf16("\xFF\xFE");
+  for (char c : utf8)
+    utf16 += std::string(1, c) + '\0';
+  for (const std::string &file : { utf8, utf16 }) {
+    OpenSP::DtdFileHeader read;
+    ASSERT_TRUE(OpenSP::DtdFileHeader::read(file, read));
+    EXPECT_TRUE(read.sameDtd(header));
+    EXPECT_TRUE(read.sameFlags(header));
+    EXPECT_EQ(ascii(read.systemId), "../dtd/book.dtd");
+    EXPECT_EQ(read.fingerprint, header.fingerprint);
+    EXPECT_EQ(read.declarations, header.declarations);
+    EXPECT_EQ(ascii(read.text()), ascii(header.text()));
+  }
+}
+
+TEST(DtdFileHeader, TheSameDtdByPublicIdentifierElseByFile)
+{
+  OpenSP::DtdFileHeader a, b;
+  a.publicId = b.publicId = chars("-//OASIS//DTD DocBook V4.1//EN");
+  a.systemId = chars("/usr/share/a/docbook.dtd");
+  b.systemId = chars("docbook.dtd");
+  EXPECT_TRUE(a.sameDtd(b));
+  b.publicId = chars("-//OASIS//DTD DocBook V4.2//EN");
+  EXPECT_FALSE(a.sameDtd(b));
+  a.publicId.resize(0);
+  b.publicId.resize(0);
+  EXPECT_FALSE(a.sameDtd(b));
+  b.systemId = a.systemId;
+  EXPECT_TRUE(a.sameDtd(b));
+  EXPECT_EQ(ascii(a.flagsName()), "(none)");
+}
+
+TEST(DtdFileHeader, NoneInAFileWithoutOne)
+{
+  OpenSP::DtdFileHeader read;
+  for (const char *file : { "", "<!ELEMENT doc (p+)>\n",
+                            "<?xml encoding=\"UTF-8\"?>\n<!-- DTD: none -->\n<!-- flags: none -->\n",
+                            "<!-- DTD: none -->\n<!-- flags: none -->\n<!-- fingerprint: 12 -->\n" })
+    EXPECT_FALSE(OpenSP::DtdFileHeader::read(file, read)) << file;
 }
 
 TEST(PathToUrl, EscapesEveryByteButSafeOnesAndSlashes)
