@@ -145,6 +145,9 @@ void MarkupWriter::pi(const PiEvent &event)
   content_.setEventLocation(event.location());
   const Char *s = event.data();
   size_t n = event.dataLength();
+  // Written in XML's style (<?pagebreak?>): its "?" is XML's close.
+  if (n > 0 && s[n - 1] == '?')
+    n--;
   if (isXmlDeclaration(s, n))
     ;
   else if (!startsWithXmlName(s, n)) {
