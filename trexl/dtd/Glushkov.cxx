@@ -14,7 +14,8 @@ static bool repeats(ModelNode::Occurrence occurrence)
 Glushkov::Glushkov(const ModelNode &model) : positions_(0)
 {
   size_t depth = measure(model, 1);
-  words_ = (positions_ + 63) / 64;
+  // A word even for a model of no positions, whose sets are empty.
+  words_ = positions_ / 64 + 1;
   follow_.assign((positions_ + 1) * words_, 0);
   pool_.assign(depth * 2 * words_, 0);
   nullable_.assign(depth, false);
