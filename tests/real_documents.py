@@ -86,10 +86,14 @@ def iso_character(match):
 # The preserving mode is read back with its side files and entity files,
 # every entity expanded.
 PRESERVING = ["-x", "no-expand-external", "-x", "no-expand-internal", "-d", "out"]
+# Without the attributes left to their defaults, read with the defaults of
+# the DTD written (xmllint --dtdattr): the same document.
+NO_DEFAULTS = ["-x", "no-default-attributes", "-x", "elements"]
 MODES = [
     ("default", [], lambda line: SDATA.sub(iso_character, line)),
     ("no-sdata-as-chars", ["-x", "no-sdata-as-chars"], lambda line: SDATA.sub(r"\1", line)),
     ("preserving", PRESERVING, lambda line: SDATA.sub(iso_character, line)),
+    ("no-default-attributes", NO_DEFAULTS, lambda line: SDATA.sub(iso_character, line)),
 ]
 
 
@@ -143,13 +147,27 @@ def convert(trexl, args, doc, env, errors):
                                  stderr=subprocess.PIPE, env=env)
         if run.returncode != (1 if errors else 0) or b":W:" in run.stderr:
             return None, "exit status %d\n%s" % (run.returncode, run.stderr.decode())
-        lint = subprocess.run(["xmllint", "--loaddtd", "--noent", "--nonet", "doc.xml"],
+        lint = subprocess.run(["xmllint", "--dtdattr", "--noent", "--nonet", "doc.xml"],
                               cwd=work, capture_output=True)
         if lint.returncode != 0:
             return None, "output does not read back\n" + lint.stderr.decode()
         return lint.stdout, None
     finally:
         shutil.rmtree(work)
+
+
+def by_name(lines):
+    """The lines with each element's attributes sorted by name: where an XML
+    parser put some (the defaults of --dtdattr, after the others)."""
+    out, attributes = [], []
+    for line in lines + [""]:
+        if line.startswith("A"):
+            attributes.append(line)
+            continue
+        out += sorted(attributes)
+        attributes = []
+        out.append(line)
+    return out[:-1]
 
 
 def check(trexl, tree, document, mode, env):
@@ -161,8 +179,10 @@ def check(trexl, tree, document, mode, env):
     if failure:
         print("FAIL %s (%s): %s" % (doc, name, failure))
         return False
-    got = xml_tree(converted)
     want = [expect(line) for line in expected.stdout.decode("utf-8").splitlines()]
+    got = xml_tree(converted)
+    if args == NO_DEFAULTS:
+        got, want = by_name(got), by_name(want)
     if got != want:
         for i, (g, w) in enumerate(zip(got + [""] * len(want), want + [""] * len(got))):
             if g != w:

@@ -78,6 +78,10 @@ const MessageType1 TrexlMessages::errorLimitReached(
 const MessageType0 TrexlMessages::documentNotConverted(
   MessageType::error, &appModule, 36,
   "the parse stopped before the end of the document element: no output file is replaced");
+const MessageType0 TrexlMessages::defaultsNotSupplied(
+  MessageType::warning, &appModule, 146,
+  "-x no-default-attributes leaves out attributes that only a DTD with their defaults gives "
+  "back, and none is written or named: give -t FILE, -x elements or -l");
 
 #ifdef SP_NAMESPACE
 }

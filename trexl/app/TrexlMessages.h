@@ -1,5 +1,5 @@
 // The application's messages: options, help and usage errors (numbers 0
-// to 23 and 29 to 35 of the application module).
+// to 23, 29 to 36 and 146 of the application module).
 #ifndef TrexlMessages_INCLUDED
 #define TrexlMessages_INCLUDED 1
 
@@ -41,6 +41,7 @@ struct TrexlMessages {
   static const MessageType2 unknownOutputOptionNear;
   static const MessageType1 errorLimitReached;
   static const MessageType0 documentNotConverted;
+  static const MessageType0 defaultsNotSupplied;
 };
 
 #ifdef SP_NAMESPACE

@@ -365,6 +365,9 @@ int TrexlApp::processArguments(int argc, AppChar **files)
   setup_.dtdFlags = dtdFlags();
   setup_.parser = &parser_;
   checkDoctypeIds();
+  if (!outputOptions_.defaultAttributes && !outputOptions_.elements && !setup_.dtdFile
+      && !setup_.dtdLoc)
+    message(TrexlMessages::defaultsNotSupplied);
   if (!encodings_.check(*this))
     usageError_ = 1;
   // An option that cannot be carried out: nothing is written.

@@ -101,6 +101,15 @@ void MarkupWriter::endElement(const EndElementEvent &event)
     content_.os() << "</" << names_.elementName(type, event.name()) << ">";
 }
 
+// Not in the start tag, and its default one that the DTD written declares:
+// a default value or #FIXED, not #CURRENT, not an ID's (XML has none).
+bool MarkupWriter::suppliedByDtd(const AttributeList &attributes, size_t i)
+{
+  const AttributeDefinition *def = attributes.def()->def(i);
+  return !attributes.specified(i) && !attributes.current(i) && def->defaultValue(0)
+         && !def->isId();
+}
+
 void MarkupWriter::outputAttribute(const ElementType *elementType,
                                    const AttributeList &attributes, size_t i)
 {
@@ -110,7 +119,8 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
   const Text *text;
   const StringC *string;
   AttributeValue::Type type = value->info(text, string);
-  if (type == AttributeValue::implied)
+  if (type == AttributeValue::implied
+      || (!options_.defaultAttributes && suppliedByDtd(attributes, i)))
     return;
   // The name as " name=\"" (a record end before it under nl-in-tag).
   if (options_.nlInTag)

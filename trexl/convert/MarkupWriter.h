@@ -40,6 +40,7 @@ public:
 
 private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
+  static bool suppliedByDtd(const AttributeList &attributes, size_t i);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;
