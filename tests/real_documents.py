@@ -145,7 +145,11 @@ def convert(trexl, args, doc, env, errors):
         with open(os.path.join(work, "doc.xml"), "wb") as out:
             run = subprocess.run([trexl] + args + [doc], cwd=work, stdout=out,
                                  stderr=subprocess.PIPE, env=env)
-        if run.returncode != (1 if errors else 0) or b":W:" in run.stderr:
+        # LinuxDoc's markers [urlnam ] and [refnam ] are SDATA text that
+        # no entity set names: said once, and kept as they stand.
+        warnings = [line for line in run.stderr.splitlines()
+                    if b":W:" in line and b"SDATA entities written as their text" not in line]
+        if run.returncode != (1 if errors else 0) or warnings:
             return None, "exit status %d\n%s" % (run.returncode, run.stderr.decode())
         lint = subprocess.run(["xmllint", "--dtdattr", "--noent", "--nonet", "doc.xml"],
                               cwd=work, capture_output=True)

@@ -67,6 +67,7 @@ void XmlOutputEventHandler::finish()
   content_.unwind();
   content_.finish();
   files_.finish();
+  internal_.reportPlaceholders(*app_);
 }
 
 template <class Work> void XmlOutputEventHandler::guarded(Work work)

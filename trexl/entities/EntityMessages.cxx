@@ -32,6 +32,11 @@ const MessageType2 EntityMessages::valueExpansionBound(
   "which the parser holds in memory (-m FACTOR,LIMIT changes the limit, 0 "
   "removes it)");
 
+const MessageType1 EntityMessages::sdataPlaceholders(
+  MessageType::warning, &appModule, 147,
+  "SDATA entities written as their text, for want of a character (references): %1; "
+  "give them characters with -s FILE, FILE declaring them as XML does (<!ENTITY tex \"TeX\">)");
+
 #ifdef SP_NAMESPACE
 }
 #endif

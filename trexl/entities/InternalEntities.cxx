@@ -1,5 +1,6 @@
 #include "entities/InternalEntities.h"
 #include "core/Ascii.h"
+#include "entities/EntityMessages.h"
 
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
@@ -8,6 +9,7 @@
 #include "text/XmlOutputCommon.h"
 
 #include "Entity.h"
+#include "MessageArg.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -97,6 +99,8 @@ void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
     return;
   }
   content_.os() << "&" << name << ";";
+  if (!options_.sdataAsPis && !sdataCharacters(sdataChars_, text, length))
+    notePlaceholder(name);
   if (!declares(name))
     return;
   OutputCharStream &os = decls_.stream();
@@ -124,6 +128,37 @@ void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
   endDeclaration();
 }
 
+void InternalEntities::notePlaceholder(const StringC &name)
+{
+  if (sdataChars_)
+    placeholders_[std::basic_string<Char>(name.data(), name.size())]++;
+}
+
+void InternalEntities::reportPlaceholders(Messenger &mgr)
+{
+  // The list stays readable: the first names, then how many more.
+  static const size_t listed = 20;
+  if (placeholders_.empty())
+    return;
+  StringC list;
+  size_t n = 0;
+  for (const auto &entry : placeholders_) {
+    if (n == listed) {
+      appendAscii(list, ", and ");
+      appendAscii(list, std::to_string(placeholders_.size() - listed).c_str());
+      appendAscii(list, " more");
+      break;
+    }
+    if (n++ > 0)
+      appendAscii(list, ", ");
+    list.append(entry.first.data(), entry.first.size());
+    appendAscii(list, " (");
+    appendAscii(list, std::to_string(entry.second).c_str());
+    appendAscii(list, ")");
+  }
+  mgr.message(EntityMessages::sdataPlaceholders, StringMessageArg(list));
+}
+
 // In an attribute value (`inLit`) a processing instruction is text of the
 // value, and so escaped.
 void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
@@ -136,8 +171,10 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
     else
       content_.gatherChars(*chars);
   }
-  else if (!options_.sdataAsPis)
+  else if (!options_.sdataAsPis) {
+    notePlaceholder(name);
     content_.outputData(text, length, inLit, 0);
+  }
   else {
     if (inLit)
       content_.os() << "&lt;?sdataEntity " << name << " &quot;";

@@ -23,6 +23,9 @@
 #include "core/XmlOutputOptions.h"
 #include "text/TextSink.h"
 
+#include <map>
+#include <string>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
@@ -54,12 +57,16 @@ public:
   // Whether XML predefines `name` (amp, lt, gt, quot, apos): a reference
   // to it would read back with XML's meaning, so it is written in place.
   static Boolean isPredefinedName(const StringC &name);
+  // Warns, once for the run, of the SDATA entities written as their text
+  // although their characters were wanted, with how often each was.
+  void reportPlaceholders(Messenger &mgr);
 
 private:
   Boolean declares(const StringC &name);
   void endDeclaration();
   void outputSdataInPlace(const StringC &name, const Char *text, size_t length,
                           Boolean inLit);
+  void notePlaceholder(const StringC &name);
 
   const XmlOutputOptions &options_;
   const SdataCharTable *sdataChars_;
@@ -67,6 +74,9 @@ private:
   NameSpeller &names_;
   TextSink decls_;
   NamedTable<Named> entTable_;
+  // The SDATA entities written as text while characters were wanted, by
+  // name (at most one per entity the DTD declares), with their counts.
+  std::map<std::basic_string<Char>, unsigned long> placeholders_;
 };
 
 #ifdef SP_NAMESPACE
