@@ -28,6 +28,14 @@ const MessageType1 ConvertMessages::linkFeatures(
   MessageType::warning, &appModule, 133,
   "the link process %1 has no XML equivalent; the converted DTD leaves it out");
 
+const MessageType2 ConvertMessages::variantChosen(
+  MessageType::warning, &appModule, 148,
+  "this marked section's keyword comes from parameter entity %1, %2 here: the XML keeps "
+  "only the variant it chooses (-i NAME makes NAME \"INCLUDE\"; to convert another, edit "
+  "its declaration)");
+const MessageType1 ConvertMessages::variantDeclared(
+  MessageType::info, &appModule, 149, "parameter entity %1 is declared here");
+
 #ifdef SP_NAMESPACE
 }
 #endif

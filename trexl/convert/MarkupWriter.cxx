@@ -9,6 +9,8 @@
 #include "text/XmlOutputCommon.h"
 
 #include "ElementType.h"
+#include "Entity.h"
+#include "MessageArg.h"
 #include "Markup.h"
 #include "core/TextItems.h"
 
@@ -178,6 +180,32 @@ void MarkupWriter::pi(const PiEvent &event)
     content_.os() << "<?";
     content_.outputRaw(s, n);
     content_.os() << "?>";
+  }
+}
+
+void MarkupWriter::markedSectionStart(const MarkedSectionStartEvent &event)
+{
+  for (MarkupIter iter(event.markup()); iter.valid(); iter.advance()) {
+    if (iter.type() != Markup::entityStart || !iter.entityOrigin())
+      continue;
+    const Entity *entity = iter.entityOrigin()->entity();
+    if (!entity || entity->declType() != EntityDecl::parameterEntity
+        || !variants_.insert(entity).second)
+      continue;
+    // Its text, or an external entity's system identifier.
+    StringC value;
+    if (const InternalEntity *internal = entity->asInternalEntity())
+      value = internal->string();
+    else if (const StringC *systemId = entity->systemIdPointer())
+      value = *systemId;
+    mgr_.setNextLocation(event.location());
+    mgr_.message(ConvertMessages::variantChosen, StringMessageArg(entity->name()),
+                 StringMessageArg(value));
+    // One that -i declared has no declaration to show.
+    if (!entity->defLocation().origin().isNull()) {
+      mgr_.setNextLocation(entity->defLocation());
+      mgr_.message(ConvertMessages::variantDeclared, StringMessageArg(entity->name()));
+    }
   }
 }
 

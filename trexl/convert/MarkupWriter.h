@@ -17,6 +17,7 @@
 #include "convert/TagBytes.h"
 #include "core/XmlOutputOptions.h"
 
+#include <set>
 #include <string>
 
 #ifdef SP_NAMESPACE
@@ -37,6 +38,9 @@ public:
   void pi(const PiEvent &event);
   // The comments of a comment declaration, as XML comments.
   void commentDecl(const CommentDeclEvent &event);
+  // A marked section of the instance: whose keyword a parameter entity
+  // gives is one variant of the document, said once per entity.
+  void markedSectionStart(const MarkedSectionStartEvent &event);
 
 private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
@@ -48,6 +52,9 @@ private:
   InternalEntities &internal_;
   Messenger &mgr_;
   TagBytes tags_;
+  // The parameter entities said to choose a variant (at most those the
+  // DTD declares).
+  std::set<const Entity *> variants_;
 };
 
 #ifdef SP_NAMESPACE

@@ -243,6 +243,8 @@ void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
 {
   Owner<MarkedSectionStartEvent> owned(event);
   guarded([&] {
+    if (!inDtd_)
+      markup_.markedSectionStart(*event);
     if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
       content_.startCdataMode();
   });
