@@ -48,13 +48,13 @@ void AttlistConverter::write(TextSink &out, const ElementType &type, const Strin
   for (size_t i = 0; validating && i < defs.size(); i++)
     if (const char *reason = attributeLoosened(type, *defs.def(i))) {
       if (why.size() == 0) {
-        why = type.name();
+        why = name;
         appendAscii(why, ": ");
       }
       else
         appendAscii(why, "; ");
       appendAscii(why, "attribute ");
-      why += defs.def(i)->name();
+      why += names_.attributeName(*defs.def(i));
       appendAscii(why, reason);
     }
   if (why.size() > 0)
