@@ -197,6 +197,51 @@ def check(trexl, tree, document, mode, env):
     return True
 
 
+def xinclude_book(trexl, env):
+    """A book of chapter files under -x xinclude -t: each chapter validates
+    alone (but for references to IDs in other chapters), the book does once
+    assembled, and assembled it reads as its default conversion."""
+    doc = os.path.join(HERE, "book", "book.sgml")
+    work = tempfile.mkdtemp()
+    try:
+        args = ["-x", "no-expand-external", "-x", "xinclude", "-t", "dtd/book.dtd", "-d", "out",
+                "-o", "out/book.xml", doc]
+        run = subprocess.run([trexl] + args, cwd=work, capture_output=True, env=env)
+        default = subprocess.run([trexl, "-o", "default.xml", doc], cwd=work,
+                                 capture_output=True, env=env)
+        if run.returncode or default.returncode:
+            print("FAIL %s (xinclude): status %d\n%s" % (doc, run.returncode, run.stderr.decode()))
+            return False
+        out = os.path.join(work, "out")
+        want = subprocess.run(["xmllint", "--noent", "--c14n", "default.xml"], cwd=work,
+                              capture_output=True).stdout
+        got = subprocess.run(["xmllint", "--xinclude", "--nofixup-base-uris", "--noent", "--c14n",
+                              "book.xml"], cwd=out, capture_output=True)
+        post = subprocess.run(["xmllint", "--xinclude", "--postvalid", "--noout", "book.xml"],
+                              cwd=out, capture_output=True)
+        problems = []
+        if got.returncode or got.stdout != want:
+            problems.append("assembled, it is not the default conversion\n" + got.stderr.decode())
+        if post.returncode or post.stderr:
+            problems.append("assembled, it is not valid\n" + post.stderr.decode())
+        chapters = sorted(f for f in os.listdir(out) if f.endswith(".xml") and f != "book.xml")
+        for chapter in chapters:
+            lint = subprocess.run(["xmllint", "--noout", "--valid", chapter], cwd=out,
+                                  capture_output=True)
+            errors = [line for line in lint.stderr.decode().splitlines()
+                      if "validity error" in line and "references an unknown ID" not in line]
+            if errors:
+                problems.append("%s alone is not valid\n%s" % (chapter, "\n".join(errors)))
+        if problems or not chapters:
+            print("FAIL %s (xinclude): %s" % (doc, "\n".join(problems) or "no chapter files"))
+            return False
+        print("ok   %s (xinclude: %d chapters valid alone, the book assembled)" % (
+            doc, len(chapters)))
+        return True
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     trexl, tree = sys.argv[1], sys.argv[2]
     env = dict(os.environ, SGML_CATALOG_FILES=CATALOG)
@@ -211,6 +256,9 @@ def main():
             checked += 1
             if not validates(trexl, document, mode, env):
                 failed += 1
+    checked += 1
+    if not xinclude_book(trexl, env):
+        failed += 1
     print("%d of %d conversions read the same or validate" % (checked - failed, checked))
     return 1 if failed else 0
 

@@ -78,6 +78,9 @@ const MessageType1 TrexlMessages::errorLimitReached(
 const MessageType0 TrexlMessages::documentNotConverted(
   MessageType::error, &appModule, 36,
   "the parse stopped before the end of the document element: no output file is replaced");
+const MessageType0 TrexlMessages::xincludeWithoutPreserving(
+  MessageType::warning, &appModule, 151,
+  "-x xinclude does nothing while external entities are expanded: give -x no-expand-external");
 const MessageType0 TrexlMessages::defaultsNotSupplied(
   MessageType::warning, &appModule, 146,
   "-x no-default-attributes leaves out attributes that only a DTD with their defaults gives "

@@ -365,6 +365,8 @@ int TrexlApp::processArguments(int argc, AppChar **files)
   setup_.dtdFlags = dtdFlags();
   setup_.parser = &parser_;
   checkDoctypeIds();
+  if (outputOptions_.xinclude && outputOptions_.expandExternal)
+    message(TrexlMessages::xincludeWithoutPreserving);
   if (!outputOptions_.defaultAttributes && !outputOptions_.elements && !setup_.dtdFile
       && !setup_.dtdLoc)
     message(TrexlMessages::defaultsNotSupplied);

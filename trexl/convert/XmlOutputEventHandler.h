@@ -30,6 +30,7 @@
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
 #include "entities/PreservedEntities.h"
+#include "entities/XIncludeDocuments.h"
 #include "files/SystemIdUrls.h"
 #include "core/Fatal.h"
 #include "core/QuietMessenger.h"
@@ -112,6 +113,7 @@ private:
   OutputFiles files_;
   InternalEntities internal_;
   KeptEntities kept_;
+  XIncludeDocuments documents_;
   PreservedEntities preserved_;
   ExpansionBound bound_;
   SystemIdUrls urls_;

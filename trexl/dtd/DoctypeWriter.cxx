@@ -30,6 +30,7 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
   if (dtdFilePath_) {
     // The DTD's file, named relative to the document's directory with -o.
     std::string written = dtdFile_.write(dtd, declared);
+    files_.setDtdFile(written);
     std::string named = documentPath_
                         ? trexl::relativePath(written, trexl::dirName(documentPath_)) : written;
     dtdFileUrl_ = SystemIdUrls::pathToUrl(named);

@@ -71,12 +71,25 @@ Boolean KeptEntities::fileCached(const StringC &name) const
 }
 
 void KeptEntities::keepFile(const StringC &name, const std::string &path,
-                            const StringC &declPath)
+                            const std::string &finalPath, const StringC &declPath)
 {
   KeptEntity &kept = entry(name);
   kept.file = path;
+  kept.finalPath = finalPath;
   kept.declPath = declPath;
   cacheFile(kept);
+}
+
+void KeptEntities::keepFileBytes(const StringC &name, const std::string &path,
+                                 const std::string &finalPath, const StringC &declPath,
+                                 const std::string &bytes)
+{
+  KeptEntity &kept = entry(name);
+  kept.file = path;
+  kept.finalPath = finalPath;
+  kept.declPath = declPath;
+  kept.bytes = bytes;
+  kept.cached = 1;
 }
 
 void KeptEntities::keepSharedFile(const StringC &name, const StringC &owner)
@@ -84,6 +97,7 @@ void KeptEntities::keepSharedFile(const StringC &name, const StringC &owner)
   const KeptEntity &first = *kept_.lookup(owner);
   KeptEntity &kept = entry(name);
   kept.file = first.file;
+  kept.finalPath = first.finalPath;
   kept.declPath = first.declPath;
   kept.bytes = first.bytes;
   kept.cached = first.cached;

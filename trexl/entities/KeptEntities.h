@@ -28,13 +28,23 @@ public:
   Boolean hasFile(const StringC &name) const;
   // Whether that file is in memory: a later reference is converted there.
   Boolean fileCached(const StringC &name) const;
-  // Keeps the file at `path` (its temporary name) for `name`, declared
-  // with the URL `declPath`.
-  void keepFile(const StringC &name, const std::string &path, const StringC &declPath);
+  // Keeps the file at `path` (its temporary name; `finalPath`, its final
+  // one) for `name`, declared with the URL `declPath`.
+  void keepFile(const StringC &name, const std::string &path, const std::string &finalPath,
+                const StringC &declPath);
+  // Keeps the file at `path` for `name`, whose text as an entity (what a
+  // later reference converts to) was `bytes`: the file itself holds more.
+  void keepFileBytes(const StringC &name, const std::string &path, const std::string &finalPath,
+                     const StringC &declPath, const std::string &bytes);
   // Keeps the file of `owner` for `name` too: one file under two names.
   void keepSharedFile(const StringC &name, const StringC &owner);
-  // The URL that the declaration of `name` gives its file.
+  // The URL that the declaration of `name` gives its file, and the file's
+  // final name.
   const StringC &declPathOf(const StringC &name) const { return kept_.lookup(name)->declPath; }
+  const std::string &finalPathOf(const StringC &name) const
+  {
+    return kept_.lookup(name)->finalPath;
+  }
   // Whether a later reference's conversion, in `bytes` or else in the file
   // open at `readFd`, is what the kept file holds.
   Boolean sameAsFile(const StringC &name, const std::string &bytes, int readFd) const;
@@ -50,6 +60,7 @@ private:
   struct KeptEntity : public Named {
     explicit KeptEntity(const StringC &name) : Named(name), cached(0) { }
     std::string file;
+    std::string finalPath;
     StringC declPath;
     std::string bytes;
     Boolean cached;

@@ -6,6 +6,7 @@
 #include "core/FatalMessage.h"
 #include "entities/InternalEntities.h"
 #include "entities/KeptEntities.h"
+#include "entities/XIncludeDocuments.h"
 #include "text/OutputStreams.h"
 #include "files/OutputFiles.h"
 #include "files/Paths.h"
@@ -26,9 +27,6 @@ namespace SP_NAMESPACE {
 #endif
 
 static const size_t noSpan = size_t(-1);
-
-// How much of a converted text in memory is decoded at a time.
-enum { readChunk = 16384 };
 
 // Whether `loc` lies in the text of `entity`, or of an entity referenced
 // from there.
@@ -51,9 +49,10 @@ static bool isWhite(const Char *s, size_t n)
 
 PreservedEntities::PreservedEntities(ContentWriter &content, OutputFiles &files,
                                      KeptEntities &kept, InternalEntities &internal,
-                                     NameSpeller &names, CmdLineApp &app)
-: content_(content), files_(files), kept_(kept), internal_(internal), names_(names), app_(app),
-  unsettledSpans_(0), elementDepth_(0)
+                                     NameSpeller &names, XIncludeDocuments *documents,
+                                     CmdLineApp &app)
+: content_(content), files_(files), kept_(kept), internal_(internal), names_(names),
+  documents_(documents), app_(app), unsettledSpans_(0), elementDepth_(0)
 {
 }
 
@@ -187,18 +186,21 @@ void PreservedEntities::beginSpan(size_t i)
     }
   }
   // A later reference is converted in memory, or into an unnamed file, to
-  // be compared with the first reference's file.
+  // be compared with the first reference's file: as if written there.
+  if (span.path.empty() && kept_.hasFile(comparedWith(span)))
+    span.finalPath = kept_.finalPathOf(comparedWith(span));
   if (!span.path.empty())
     span.file = span.disk = files_.openEntityFile(span.path, span.entity->name(),
-                                                  *external->systemIdPointer(), span.declPath);
+                                                  *external->systemIdPointer(), span.declPath,
+                                                  span.finalPath);
   else if (kept_.fileCached(comparedWith(span)))
     span.file = span.memory = new MemoryOutputByteStream;
   else
     span.file = span.disk = files_.openScratchFile(span.readFd);
   content_.pushOutput(files_.makeStream(span.file));
-  StringC textDecl(files_.textDeclaration());
-  if (textDecl.size() > 0)
-    content_.os() << textDecl;
+  StringC start(fileStart());
+  if (start.size() > 0)
+    content_.os() << start;
 }
 
 void PreservedEntities::closePreservedEntity(const Entity &entity, InputSource *in)
@@ -259,9 +261,24 @@ void PreservedEntities::closeSpanOutput(size_t i)
   span.memory = 0;
 }
 
-void PreservedEntities::writeReference(const StringC &name)
+// The reference to `name`, which the span `i` stood for: an entity
+// reference, or the include of the document it was made.
+void PreservedEntities::writeReference(const StringC &name, size_t i)
 {
-  content_.os() << "&" << names_.entityName(name) << ";";
+  if (documents_ && documents_->isDocument(name))
+    documents_->writeInclude(name, includingFile(i));
+  else
+    content_.os() << "&" << names_.entityName(name) << ";";
+}
+
+// The final name of the file that the span `i` is written into: the
+// nearest enclosing entity's file, or the document's.
+std::string PreservedEntities::includingFile(size_t i) const
+{
+  while (i-- > 0)
+    if (!spans_[i].finalPath.empty())
+      return spans_[i].finalPath;
+  return files_.documentFile();
 }
 
 void PreservedEntities::completeSpan(size_t i)
@@ -270,12 +287,18 @@ void PreservedEntities::completeSpan(size_t i)
   EntitySpan &span = spans_[i];
   const StringC &name = span.entity->name();
   if (!span.path.empty()) {
-    files_.declareExternalEntity(names_.entityName(name), span.declPath);
-    kept_.keepFile(name, span.path, span.declPath);
-    writeReference(name);
+    std::string asEntity;
+    if (documents_ && documents_->makeDocument(name, span.path, span.finalPath,
+                                                span.refLoc, asEntity))
+      kept_.keepFileBytes(name, span.path, span.finalPath, span.declPath, asEntity);
+    else {
+      files_.declareExternalEntity(names_.entityName(name), span.declPath);
+      kept_.keepFile(name, span.path, span.finalPath, span.declPath);
+    }
+    writeReference(name, i);
   }
   else
-    compareLaterReference(span);
+    compareLaterReference(span, i);
   removeSpan(i);
 }
 
@@ -285,7 +308,7 @@ const StringC &PreservedEntities::comparedWith(const EntitySpan &span)
   return span.sharedWith.size() > 0 ? span.sharedWith : span.entity->name();
 }
 
-void PreservedEntities::compareLaterReference(EntitySpan &span)
+void PreservedEntities::compareLaterReference(EntitySpan &span, size_t i)
 {
   const StringC &name = span.entity->name();
   const StringC &first = comparedWith(span);
@@ -295,7 +318,7 @@ void PreservedEntities::compareLaterReference(EntitySpan &span)
       files_.declareExternalEntity(names_.entityName(name), kept_.declPathOf(first));
       kept_.keepSharedFile(name, first);
     }
-    writeReference(name);
+    writeReference(name, i);
   }
   else {
     copyInPlace(span.readFd, &span.bytes, name);
@@ -328,42 +351,20 @@ void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
 }
 
 // Decodes a converted entity's text, from the file open at `fd` or else
-// from `bytes`, into the current output, without its text declaration.
+// from `bytes`, into the current output, without what the file begins with.
 void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const StringC &name)
 {
-  // Written most significant byte first (the library decodes UTF-16 the
-  // other way round by default).
-  Owner<Decoder> decoder(app_.outputCodingSystem()->makeDecoder(0));
-  StringC textDecl(files_.textDeclaration());
-  std::string undecoded;
-  std::vector<Char> chars;
-  Boolean atStart = 1;
-  auto decode = [&](const char *p, size_t n) {
-    undecoded.append(p, n);
-    chars.resize(undecoded.size());
-    const char *rest;
-    size_t count = decoder->decode(chars.data(), undecoded.data(), undecoded.size(), &rest);
-    // Every line feed in the file is a record end: the text's own are
-    // character references there.
-    for (size_t c = 0; c < count; c++)
-      if (chars[c] == LF)
-        chars[c] = RE;
-    size_t skip = 0;
-    if (atStart && textDecl.size() > 0 && count >= textDecl.size()
-        && StringC(chars.data(), textDecl.size()) == textDecl)
-      skip = textDecl.size();
-    atStart = 0;
-    content_.outputCaptured(StringC(chars.data() + skip, count - skip));
-    undecoded.erase(0, rest - undecoded.data());
-    return true;
-  };
-  if (fd >= 0) {
-    if (!trexl::readChunks(fd, decode))
-      fatal(app_, EntityMessages::cannotReadBack, name);
-    return;
-  }
-  for (size_t at = 0; at < bytes->size(); at += readChunk)
-    decode(bytes->data() + at, std::min<size_t>(readChunk, bytes->size() - at));
+  if (!files_.readBack(fd, bytes, fileStart(), [this](const StringC &chars) {
+        content_.outputCaptured(chars);
+      }))
+    fatal(app_, EntityMessages::cannotReadBack, name);
+}
+
+// What an external entity's file begins with: its text declaration, or
+// under -x xinclude an XML declaration, so that it can be a document.
+StringC PreservedEntities::fileStart()
+{
+  return documents_ ? documents_->fileStart() : files_.textDeclaration();
 }
 
 void PreservedEntities::removeSpan(size_t i)
@@ -407,12 +408,12 @@ void PreservedEntities::closeInternalEntity(size_t i, InputSource *in)
   else if (!balanced || InternalEntities::isPredefinedName(name))
     content_.outputCaptured(text);
   else if (!kept_.isKept(name)) {
-    writeReference(name);
+    writeReference(name, i);
     internal_.declareInternalEntity(name, text);
     kept_.keepText(name, text);
   }
   else if (kept_.sameText(name, text))
-    writeReference(name);
+    writeReference(name, i);
   else
     content_.outputCaptured(text);
   removeSpan(i);

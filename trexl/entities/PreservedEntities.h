@@ -47,11 +47,15 @@ class MemoryOutputByteStream;
 class MessageType1;
 class NameSpeller;
 class OutputFiles;
+class XIncludeDocuments;
 
 class PreservedEntities {
 public:
+  // `documents`: under -x xinclude, what makes an entity of one element a
+  // document of its own (not owned; null otherwise).
   PreservedEntities(ContentWriter &content, OutputFiles &files, KeptEntities &kept,
-                    InternalEntities &internal, NameSpeller &names, CmdLineApp &app);
+                    InternalEntities &internal, NameSpeller &names,
+                    XIncludeDocuments *documents, CmdLineApp &app);
   // Closes what a parse cut short left open (after the content writer has
   // unwound its redirections).
   ~PreservedEntities();
@@ -113,6 +117,8 @@ private:
     std::string bytes;
     int readFd;
     std::string path;
+    // The file's final name, once it is opened.
+    std::string finalPath;
     StringC declPath;
     // Another entity with a file of the same name, whose file this one's
     // text is compared with.
@@ -127,20 +133,23 @@ private:
   void beginSpan(size_t i);
   void reviewClosedSpan(size_t i, InputSource *in);
   void completeSpan(size_t i);
-  void compareLaterReference(EntitySpan &span);
+  void compareLaterReference(EntitySpan &span, size_t i);
   static const StringC &comparedWith(const EntitySpan &span);
   void writeInPlace(size_t i, const MessageType1 &why);
   void removeSpan(size_t i);
   void closeSpanOutput(size_t i);
   void copyInPlace(int fd, const std::string *bytes, const StringC &name);
   void closeInternalEntity(size_t i, InputSource *in);
-  void writeReference(const StringC &name);
+  void writeReference(const StringC &name, size_t i);
+  std::string includingFile(size_t i) const;
+  StringC fileStart();
 
   ContentWriter &content_;
   OutputFiles &files_;
   KeptEntities &kept_;
   InternalEntities &internal_;
   NameSpeller &names_;
+  XIncludeDocuments *documents_;
   CmdLineApp &app_;
   // Innermost last: one for each preserved entity whose input is open, or
   // whose elements are.

@@ -22,6 +22,7 @@
 #include "core/XmlOutputOptions.h"
 #include "text/OutputStreams.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ public:
   // directory, or as the output directory was given.
   StringC extEntitiesReference() { return sideFileReference(extEntsPath_); }
   StringC intEntitiesReference() { return sideFileReference(intEntsPath_); }
+  // The same from a file in the directory `dir` (empty where no side file
+  // is made); and any path so.
+  StringC extEntitiesReferenceFrom(const std::string &dir);
+  StringC intEntitiesReferenceFrom(const std::string &dir);
+  static StringC referenceFrom(const std::string &path, const std::string &dir);
+  // The DTD's file of -t as it was written (empty without -t), and the
+  // document's final name (empty: standard output).
+  void setDtdFile(const std::string &path) { dtdFilePath_ = path; }
+  const std::string &dtdFile() const { return dtdFilePath_; }
+  std::string documentFile() const { return documentPath_ ? documentPath_ : ""; }
 
   // The final path of the file of an external entity whose system
   // identifier is `systemId`, below the output directory (its directories
@@ -70,7 +81,14 @@ public:
   // name) for `entity`; `declPath` receives the URL its declaration gives
   // it.
   CheckedOutputByteStream *openEntityFile(std::string &path, const StringC &entity,
-                                          const StringC &systemId, StringC &declPath);
+                                          const StringC &systemId, StringC &declPath,
+                                          std::string &finalPath);
+  // Decodes a file this run wrote in the output encoding, open at `fd` or
+  // else in `bytes`, handing the characters to `each` a chunk at a time
+  // (line feeds as record ends) without `start`, what the file began
+  // with. False when it cannot be read.
+  bool readBack(int fd, const std::string *bytes, const StringC &start,
+                const std::function<void(const StringC &)> &each);
   // Gives up the file opened for `temp`: it is not to be put in place.
   void abandon(const std::string &temp);
   // An unnamed file to convert a later reference into; `readFd` receives a
@@ -81,6 +99,11 @@ public:
   // "<?xml encoding=...?>" for -b, empty for UTF-8, after the byte order
   // mark that UTF-16 needs: what entity files begin with.
   StringC textDeclaration();
+  // "<?xml version="1.0" encoding="..."?>" (UTF-8 without -b), after the
+  // byte order mark that UTF-16 needs: both a document's XML declaration
+  // and an entity's text declaration, for an entity that may become a
+  // document (-x xinclude).
+  StringC xmlDeclaration();
   // The start of a file trexl writes beside the document: its text
   // declaration (one for UTF-8 too with `declareUtf8`) and a comment that
   // says who wrote it.
@@ -135,6 +158,7 @@ private:
   OutputCharStream *intEnts_;
   CheckedOutputByteStream *extEntFile_;
   CheckedOutputByteStream *intEntFile_;
+  std::string dtdFilePath_;
   std::string extEntsPath_;
   std::string intEntsPath_;
   // The entity files created so far: the entity and the declared system
