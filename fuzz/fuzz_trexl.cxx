@@ -25,11 +25,12 @@ const std::vector<std::vector<const char *>> flagSets = {
   { "-x", "no-expand-external", "-x", "report-input-sources", "-x", "no-overwrite",
     "-b", "ISO-8859-1" },
   { "-x", "elements", "-x", "attlist", "-x", "notation", "-x", "ndata", "-x", "lower",
-    "-t", "dtd/d.dtd", "-I", "windows-1252" },
+    "-t", "dtd/d.dtd", "-I", "windows-1252", "-x", "no-default-attributes" },
   // iconv's decoders: one byte to several characters, characters that wait
   // for the next, multibyte sequences; and XML's own detection.
   { "-I", "TSCII" },
-  { "-I", "CP1258", "-x", "no-expand-external", "-d", "out" },
+  { "-I", "CP1258", "-x", "no-expand-external", "-x", "xinclude", "-t", "dtd/d.dtd",
+    "-d", "out" },
   { "-I", "EUC-JP" },
   { "-I", "XML" },
 };
