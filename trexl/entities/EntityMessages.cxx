@@ -37,9 +37,10 @@ const MessageType1 EntityMessages::sdataPlaceholders(
   "SDATA entities written as their text, for want of a character (references): %1; "
   "give them characters with -s FILE, FILE declaring them as XML does (<!ENTITY tex \"TeX\">)");
 
-const MessageType1 EntityMessages::notOneElement(
+const MessageType2 EntityMessages::notOneElement(
   MessageType::warning, &appModule, 150,
-  "entity %1 is not one element, and stays an entity reference: XInclude includes documents");
+  "entity %1 stays an entity reference, since XInclude includes documents of one element "
+  "(%2)");
 
 #ifdef SP_NAMESPACE
 }

@@ -19,7 +19,7 @@ struct EntityMessages {
   static const MessageType4 expansionBound;
   static const MessageType2 valueExpansionBound;
   static const MessageType1 sdataPlaceholders;
-  static const MessageType1 notOneElement;
+  static const MessageType2 notOneElement;
 };
 
 #ifdef SP_NAMESPACE

@@ -42,28 +42,29 @@ size_t find(const StringC &text, size_t from, const char *ascii)
   return text.size();
 }
 
-// Whether the XML text `text` (as trexl wrote it) is one element with
-// nothing but blanks around it: [begin, end) is the element. One pass.
-bool oneElement(const StringC &text, size_t &begin, size_t &end)
+// Why the XML text `text` (as trexl wrote it) is not one element with
+// nothing but blanks around it, or null when it is: [begin, end) is then
+// the element. One pass.
+const char *notOneElement(const StringC &text, size_t &begin, size_t &end)
 {
   unsigned long depth = 0;
   unsigned elements = 0;
   size_t n = text.size();
   for (size_t i = 0; i < n;) {
-    if (text[i] != '<') {
+    if (text[i] != '<' || (depth == 0 && startsWith(text, i, "<![CDATA["))) {
       if (depth == 0 && !isBlank(text[i]))
-        return false;
+        return "it holds text outside its element";
       i++;
       continue;
     }
-    // Comments, instructions and CDATA sections: the element's, or not one.
+    // Comments, instructions and CDATA sections within the element.
     static const char *const skipped[][2] = { { "<!--", "-->" }, { "<?", "?>" },
                                               { "<![CDATA[", "]]>" } };
     bool skippedOne = false;
     for (const auto &kind : skipped)
       if (startsWith(text, i, kind[0])) {
         if (depth == 0)
-          return false;
+          return "it holds a comment or processing instruction outside its element";
         i = find(text, i + 1, kind[1]) + strlen(kind[1]);
         skippedOne = true;
         break;
@@ -76,18 +77,16 @@ bool oneElement(const StringC &text, size_t &begin, size_t &end)
         end = i;
       continue;
     }
-    if (startsWith(text, i, "<!"))
-      return false;
     // A start tag: its attribute values are quoted.
     size_t j = i + 1;
     for (Char quote = 0; j < n && (quote || text[j] != '>'); j++)
       if (quote ? text[j] == quote : (text[j] == '"' || text[j] == '\''))
         quote = quote ? 0 : text[j];
     if (j >= n)
-      return false;
+      break;
     if (depth == 0) {
       if (elements++ > 0)
-        return false;
+        return "it holds more than one element";
       begin = i;
     }
     if (text[j - 1] == '/') {
@@ -98,7 +97,9 @@ bool oneElement(const StringC &text, size_t &begin, size_t &end)
       depth++;
     i = j + 1;
   }
-  return elements == 1 && depth == 0;
+  if (elements == 0)
+    return "it holds no element";
+  return depth == 0 ? 0 : "it holds an element it does not end";
 }
 
 } // namespace
@@ -125,9 +126,11 @@ bool XIncludeDocuments::makeDocument(const StringC &name, const std::string &tem
          }))
     fatal(app_, EntityMessages::cannotReadBack, files_.pathToStringC(temp));
   size_t begin = 0, end = 0;
-  if (!oneElement(text, begin, end)) {
+  if (const char *why = notOneElement(text, begin, end)) {
+    StringC reason;
+    appendAscii(reason, why);
     app_.setNextLocation(refLoc);
-    app_.message(EntityMessages::notOneElement, StringMessageArg(name));
+    app_.message(EntityMessages::notOneElement, StringMessageArg(name), StringMessageArg(reason));
     return false;
   }
   size_t nameEnd = begin + 1;
