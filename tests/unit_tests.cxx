@@ -4,6 +4,7 @@
 #include "text/OutputStreams.h"
 #include "files/Paths.h"
 #include "files/PendingFiles.h"
+#include "entities/ElementScan.h"
 #include "entities/SdataCharTable.h"
 #include "files/SourceFiles.h"
 #include "core/Fatal.h"
@@ -358,6 +359,59 @@ static std::u32string decodeSplit(const OpenSP::InputCodingSystem &coding,
   }
   delete decoder;
   return result;
+}
+
+// An entity's text is one element, blanks around it aside, or the scan
+// says why not, wherever the text is split into pieces.
+TEST(ElementScan, OneElementOrWhyNotWhereverTheTextIsSplit)
+{
+  const struct {
+    std::string text;
+    const char *why;  // null: one element
+    std::string name, element;
+  } cases[] = {
+    { "\n <CH A=\"a>/b\" B='\"'><P>x<!-- <a> -->y</P><?pi <b>?><![CDATA[</CH>]]></CH>\n", 0,
+      "CH", "<CH A=\"a>/b\" B='\"'><P>x<!-- <a> -->y</P><?pi <b>?><![CDATA[</CH>]]></CH>" },
+    { "<E/>", 0, "E", "<E/>" },
+    { "<E><!-- -> </E> --><?pi ? > </E> ?><![CDATA[ ]> ] ]> </E> ]]></E>", 0, "E",
+      "<E><!-- -> </E> --><?pi ? > </E> ?><![CDATA[ ]> ] ]> </E> ]]></E>" },
+    { "<E A=\"/\">t<F/></E>", 0, "E", "<E A=\"/\">t<F/></E>" },
+    { "<!--->--><E/>", "it holds a comment or processing instruction outside its element" },
+    { "<E/><?pi?>", "it holds a comment or processing instruction outside its element" },
+    { "<E/><F/>", "it holds more than one element" },
+    { "x<E/>", "it holds text outside its element" },
+    { "<E/>&r;", "it holds text outside its element" },
+    { "<![CDATA[x]]><E/>", "it holds text outside its element" },
+    { " \n", "it holds no element" },
+    { "", "it holds no element" },
+    { "<E><F>", "it holds an element it does not end" },
+    { "<E/>" + std::string(OpenSP::ElementScan::maxBlanks + 1, ' '),
+      "it holds more than 65536 blanks around its element" },
+  };
+  for (const auto &c : cases) {
+    OpenSP::StringC text;
+    for (char ch : c.text)
+      text += OpenSP::Char((unsigned char)ch);
+    size_t step = text.size() > 100 ? text.size() / 7 : 1;
+    for (size_t first = 0; first <= text.size(); first += step)
+      for (size_t second = first; second <= text.size(); second += step) {
+        OpenSP::ElementScan scan;
+        scan.scan(OpenSP::StringC(text.data(), first));
+        scan.scan(OpenSP::StringC(text.data() + first, second - first));
+        scan.scan(OpenSP::StringC(text.data() + second, text.size() - second));
+        std::string where = c.text.substr(0, 40) + " split at " + std::to_string(first) + ", "
+                            + std::to_string(second);
+        const char *why = scan.verdict();
+        EXPECT_EQ(why ? std::string(why) : "", c.why ? std::string(c.why) : "") << where;
+        if (c.why || why)
+          continue;
+        std::string name(scan.name().data(), scan.name().data() + scan.name().size());
+        EXPECT_EQ(name, c.name) << where;
+        EXPECT_EQ(c.text.substr(scan.begin(), scan.end() - scan.begin()), c.element) << where;
+        EXPECT_EQ(scan.before().size() + scan.after().size(),
+                  c.text.size() - c.element.size()) << where;
+      }
+  }
 }
 
 TEST(DetectingDecoder, DecidesAtTheFirstNonAsciiByteWhereverTheInputIsSplit)

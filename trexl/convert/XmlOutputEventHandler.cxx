@@ -68,6 +68,9 @@ void XmlOutputEventHandler::finish()
   // closed with the preserved entities.
   content_.unwind();
   content_.finish();
+  // Only a document that will be committed needs them.
+  if (documentEnded_ && !fatal_.isSet())
+    documents_.writeDocuments();
   files_.finish();
   internal_.reportPlaceholders(*app_);
 }

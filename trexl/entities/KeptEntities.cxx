@@ -80,18 +80,6 @@ void KeptEntities::keepFile(const StringC &name, const std::string &path,
   cacheFile(kept);
 }
 
-void KeptEntities::keepFileBytes(const StringC &name, const std::string &path,
-                                 const std::string &finalPath, const StringC &declPath,
-                                 const std::string &bytes)
-{
-  KeptEntity &kept = entry(name);
-  kept.file = path;
-  kept.finalPath = finalPath;
-  kept.declPath = declPath;
-  kept.bytes = bytes;
-  kept.cached = 1;
-}
-
 void KeptEntities::keepSharedFile(const StringC &name, const StringC &owner)
 {
   const KeptEntity &first = *kept_.lookup(owner);

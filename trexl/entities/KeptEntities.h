@@ -32,10 +32,6 @@ public:
   // one) for `name`, declared with the URL `declPath`.
   void keepFile(const StringC &name, const std::string &path, const std::string &finalPath,
                 const StringC &declPath);
-  // Keeps the file at `path` for `name`, whose text as an entity (what a
-  // later reference converts to) was `bytes`: the file itself holds more.
-  void keepFileBytes(const StringC &name, const std::string &path, const std::string &finalPath,
-                     const StringC &declPath, const std::string &bytes);
   // Keeps the file of `owner` for `name` too: one file under two names.
   void keepSharedFile(const StringC &name, const StringC &owner);
   // The URL that the declaration of `name` gives its file, and the file's

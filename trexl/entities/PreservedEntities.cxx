@@ -287,14 +287,9 @@ void PreservedEntities::completeSpan(size_t i)
   EntitySpan &span = spans_[i];
   const StringC &name = span.entity->name();
   if (!span.path.empty()) {
-    std::string asEntity;
-    if (documents_ && documents_->makeDocument(name, span.path, span.finalPath,
-                                                span.refLoc, asEntity))
-      kept_.keepFileBytes(name, span.path, span.finalPath, span.declPath, asEntity);
-    else {
+    if (!documents_ || !documents_->makeDocument(name, span.path, span.finalPath, span.refLoc))
       files_.declareExternalEntity(names_.entityName(name), span.declPath);
-      kept_.keepFile(name, span.path, span.finalPath, span.declPath);
-    }
+    kept_.keepFile(name, span.path, span.finalPath, span.declPath);
     writeReference(name, i);
   }
   else
@@ -315,7 +310,10 @@ void PreservedEntities::compareLaterReference(EntitySpan &span, size_t i)
   // The first one's file may still be open (one file under two names).
   if (kept_.hasFile(first) && kept_.sameAsFile(first, span.bytes, span.readFd)) {
     if (span.sharedWith.size() > 0) {
-      files_.declareExternalEntity(names_.entityName(name), kept_.declPathOf(first));
+      if (documents_ && documents_->isDocument(first))
+        documents_->shareDocument(name, first);
+      else
+        files_.declareExternalEntity(names_.entityName(name), kept_.declPathOf(first));
       kept_.keepSharedFile(name, first);
     }
     writeReference(name, i);

@@ -7,12 +7,16 @@
 // level (XInclude would include it). Any other entity stays an entity
 // reference, with a warning.
 //
-// Owns, for each entity made a document, its file's final name and the
-// blanks that stood around its element (written around each include).
-// Reads back and rewrites the entity's pending file through the output
-// files; writes includes through the content writer. Called by the
-// preserved entities when an entity's first reference completes and at
-// each reference.
+// An entity's file keeps its text as an entity until the document ends,
+// so that later references compare with it as with any other; then
+// writeDocuments() rewrites each file as its document.
+//
+// Owns, for each entity to be made a document, its files' names, its
+// element's extent and type, and the blanks around the element (written
+// around each include). Reads back and rewrites the entity files through
+// the output files; writes includes through the content writer. Called by
+// the preserved entities when an entity's first reference completes and
+// at each reference, and by the handler when the document ends.
 #ifndef XIncludeDocuments_INCLUDED
 #define XIncludeDocuments_INCLUDED 1
 
@@ -24,12 +28,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
 
 class ContentWriter;
+class OutputCharStream;
 class OutputFiles;
 
 class XIncludeDocuments {
@@ -39,36 +45,44 @@ public:
   // What every preserved external entity's file begins with: an XML
   // declaration, which an entity's text declaration may be too.
   StringC fileStart();
-  // Makes the file of the entity `name` (its temporary name `temp`, its
-  // final one `finalPath`) a document when its text is one element; else
-  // warns at `refLoc` and returns false, the file as it was. `asEntity`
-  // receives what the file held as an entity, what a later reference
-  // converts to. In time and memory of the file's size.
+  // Whether the entity `name`, converted into the pending file `temp`
+  // whose final name is `finalPath`, is one element: then it is to be made
+  // a document; else a warning at `refLoc` says why not. One pass over the
+  // file; memory: the blanks around its element.
   bool makeDocument(const StringC &name, const std::string &temp, const std::string &finalPath,
-                    const Location &refLoc, std::string &asEntity);
-  bool isDocument(const StringC &name) const { return documents_.count(key(name)) > 0; }
+                    const Location &refLoc);
+  // The entity `name`, whose file is that of the document `owner`, is
+  // included as `owner` is.
+  void shareDocument(const StringC &name, const StringC &owner);
+  bool isDocument(const StringC &name) const { return byName_.count(key(name)) > 0; }
   // The include of `name` in the current output, a file whose final name
   // is `includingFile` (empty: standard output, in the current directory).
   void writeInclude(const StringC &name, const std::string &includingFile);
+  // Rewrites each entity file to be made a document as that document, at
+  // the end of the document. One pass over each file.
+  void writeDocuments();
 
 private:
   struct Document {
-    std::string file;
+    std::string temp, file;
+    StringC root;
+    size_t begin, end;
     StringC before, after;
   };
   static std::basic_string<Char> key(const StringC &name)
   {
     return std::basic_string<Char>(name.data(), name.size());
   }
-  void writeDocument(const std::string &temp, const std::string &finalPath,
-                     const StringC &root, const StringC &element);
+  void writeDocument(const Document &document);
+  void writeDoctype(OutputCharStream &os, const Document &document);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;
   OutputFiles &files_;
   CmdLineApp &app_;
   // At most one per external entity the DTD declares.
-  std::map<std::basic_string<Char>, Document> documents_;
+  std::vector<Document> documents_;
+  std::map<std::basic_string<Char>, size_t> byName_;
 };
 
 #ifdef SP_NAMESPACE

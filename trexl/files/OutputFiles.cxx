@@ -72,6 +72,18 @@ void OutputFiles::abandon(const std::string &temp)
   pending_.abandon(temp);
 }
 
+CheckedOutputByteStream *OutputFiles::rewriteFile(const std::string &temp, int &readFd)
+{
+  int fd = pending_.reopen(temp, readFd);
+  if (fd < 0) {
+    int error = errno;
+    if (readFd >= 0)
+      close(readFd);
+    cannotOpen(app_, pathToStringC(temp), error);
+  }
+  return new CheckedOutputByteStream(fd, pathToStringC(temp), &app_);
+}
+
 void OutputFiles::createSideFiles()
 {
   if (!options_.expandExternal)

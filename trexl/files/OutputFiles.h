@@ -91,6 +91,9 @@ public:
                 const std::function<void(const StringC &)> &each);
   // Gives up the file opened for `temp`: it is not to be put in place.
   void abandon(const std::string &temp);
+  // The pending file `temp` started again, empty, to be written in place
+  // of what it held, which `readFd` receives a descriptor to read.
+  CheckedOutputByteStream *rewriteFile(const std::string &temp, int &readFd);
   // An unnamed file to convert a later reference into; `readFd` receives a
   // second descriptor to read it back.
   CheckedOutputByteStream *openScratchFile(int &readFd);

@@ -424,6 +424,25 @@ void PendingFiles::abandon(const std::string &temp)
     }
 }
 
+int PendingFiles::reopen(const std::string &temp, int &readFd)
+{
+  SignalBlock block;
+  readFd = -1;
+  bool pending = false;
+  for (const Pending &file : pending_)
+    pending = pending || file.temp == temp;
+  if (!pending) {
+    errno = EINVAL;
+    return -1;
+  }
+  // A new file under the same name: the old one stays readable through
+  // `readFd` while the new one is written.
+  readFd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (readFd < 0 || unlink(temp.c_str()) != 0)
+    return -1;
+  return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 bool PendingFiles::commit(const SourceFiles &sources, CommitFailure &failure,
                           std::string &leftover)
 {

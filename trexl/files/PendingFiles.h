@@ -106,6 +106,11 @@ public:
   // Removes the pending file whose temporary name is `temp`: it is not to
   // be put in place.
   void abandon(const std::string &temp);
+  // Starts the pending file `temp` again, empty (its final name, claim and
+  // mode unchanged): returns a descriptor to write it, and in `readFd` one
+  // that reads what it held; -1 with errno set (EINVAL when `temp` is no
+  // pending file).
+  int reopen(const std::string &temp, int &readFd);
 
   // Flushes every pending file to disk and puts it in place, with signals
   // blocked (one that arrives meanwhile takes effect when it is done). A
