@@ -75,10 +75,10 @@ void ElementScan::content(Char c)
     tagAt_ = at_;
   }
   else if (depth_ == 0)
-    blank(c);
+    outsideElement(c);
 }
 
-void ElementScan::blank(Char c)
+void ElementScan::outsideElement(Char c)
 {
   StringC &blanks = elements_ == 0 ? before_ : after_;
   if (!isBlank(c))

@@ -45,7 +45,8 @@ private:
   void endTag(Char c);
   // Whether `c` ends a construct closed by `marks` times `mark` and ">".
   bool closes(Char c, Char mark, unsigned marks);
-  void blank(Char c);
+  // A character of content outside the element.
+  void outsideElement(Char c);
 
   Mode mode_ = inContent;
   const char *why_ = 0;
