@@ -67,7 +67,7 @@ Boolean KeptEntities::hasFile(const StringC &name) const
 Boolean KeptEntities::fileCached(const StringC &name) const
 {
   const KeptEntity *kept = kept_.lookup(name);
-  return kept && kept->cached;
+  return kept && kept->bytes;
 }
 
 void KeptEntities::keepFile(const StringC &name, const std::string &path,
@@ -88,24 +88,23 @@ void KeptEntities::keepSharedFile(const StringC &name, const StringC &owner)
   kept.finalPath = first.finalPath;
   kept.declPath = first.declPath;
   kept.bytes = first.bytes;
-  kept.cached = first.cached;
 }
 
 // A small file read back once: later references compare with it in memory.
 void KeptEntities::cacheFile(KeptEntity &kept)
 {
   static const size_t cacheLimit = 1 << 20;
-  kept.cached = trexl::readFile(kept.file, cacheLimit, kept.bytes) == 0;
-  if (!kept.cached)
-    kept.bytes.clear();
+  std::string bytes;
+  if (trexl::readFile(kept.file, cacheLimit, bytes) == 0)
+    kept.bytes = std::make_shared<const std::string>(std::move(bytes));
 }
 
 Boolean KeptEntities::sameAsFile(const StringC &name, const std::string &bytes,
                                  int readFd) const
 {
   const KeptEntity *kept = kept_.lookup(name);
-  if (kept->cached)
-    return bytes == kept->bytes;
+  if (kept->bytes)
+    return bytes == *kept->bytes;
   int first = open(kept->file.c_str(), O_RDONLY | O_CLOEXEC);
   Boolean same = first >= 0 && trexl::sameContents(first, readFd);
   if (first >= 0)

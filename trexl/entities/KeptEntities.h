@@ -15,6 +15,7 @@
 #include "NamedTable.h"
 #include "StringC.h"
 
+#include <memory>
 #include <string>
 
 #ifdef SP_NAMESPACE
@@ -54,12 +55,13 @@ public:
 
 private:
   struct KeptEntity : public Named {
-    explicit KeptEntity(const StringC &name) : Named(name), cached(0) { }
+    explicit KeptEntity(const StringC &name) : Named(name) { }
     std::string file;
     std::string finalPath;
     StringC declPath;
-    std::string bytes;
-    Boolean cached;
+    // The file's bytes when it is small (null otherwise), one copy for all
+    // the names of one file.
+    std::shared_ptr<const std::string> bytes;
     StringC replacement;
   };
   KeptEntity &entry(const StringC &name);
