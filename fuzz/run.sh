@@ -11,9 +11,11 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_trexl >
 corpus=$build/corpus
 python3 fuzz/make_corpus.py "$corpus"
 mkdir -p "$build/findings"
+# Absolute: each input runs in a directory of its own.
+findings=$(cd "$build/findings" && pwd)
 # A fatal condition ends an input as it ends the program's run, without
 # unwinding through the library: leaks are found too. The fuzzing runs in a
 # child process that is replaced when an input exhausts its memory limit.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizer.supp \
   "$build/fuzz/fuzz_trexl" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-    -rss_limit_mb=1024 -malloc_limit_mb=512 -fork=1 -ignore_ooms=1 -close_fd_mask=2 -artifact_prefix="$build/findings/" "$corpus"
+    -rss_limit_mb=1024 -malloc_limit_mb=512 -fork=1 -ignore_ooms=1 -close_fd_mask=2 -artifact_prefix="$findings/" "$corpus"

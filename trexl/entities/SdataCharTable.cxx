@@ -43,8 +43,9 @@ static int compareName(const char *iso, const Char *s, size_t n)
 const StringC *SdataCharTable::characters(const Char *text, size_t length) const
 {
   for (const Recent &recent : recent_)
+    // An empty string's data may be null, which memcmp must not see.
     if (recent.text.size() == length
-        && memcmp(recent.text.data(), text, length * sizeof(Char)) == 0)
+        && (length == 0 || memcmp(recent.text.data(), text, length * sizeof(Char)) == 0))
       return recent.found ? &recent.chars : 0;
   const StringC *chars = lookUp(text, length);
   Recent &recent = recent_[nextRecent_];
