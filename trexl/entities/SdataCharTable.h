@@ -29,9 +29,10 @@ public:
 private:
   // A text looked up lately and what it stands for: a document uses few
   // SDATA entities, each many times.
+  // A slot not used yet holds the empty text, which names no character.
   struct Recent {
     StringC text;
-    bool found;
+    bool found = false;
     StringC chars;
   };
   enum { recentCount = 4 };
