@@ -105,16 +105,6 @@ void addNames(std::vector<unsigned> &into, const std::vector<unsigned> &names)
       into.push_back(name);
 }
 
-bool namesAny(const ModelNode &node, const NameSet &names)
-{
-  if (node.kind == ModelNode::element)
-    return names.has(node.name);
-  for (const ModelNode &member : node.members)
-    if (namesAny(member, names))
-      return true;
-  return false;
-}
-
 void collectNames(const ModelNode &node, NameSet &seen, std::vector<unsigned> &into)
 {
   if (node.kind == ModelNode::element) {

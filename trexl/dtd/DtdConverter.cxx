@@ -51,7 +51,7 @@ bool hasConref(const ElementType &type)
 
 DtdConverter::DtdConverter(const SdataCharTable *sdataChars, OmittedChars &omitted,
                            NameSpeller &names, Messenger &mgr)
-: sdataChars_(sdataChars), omitted_(omitted), names_(names), mgr_(mgr), dtd_(0), learnt_(false),
+: sdataChars_(sdataChars), omitted_(omitted), names_(names), dtd_(0), learnt_(false),
   attlists_(sdataChars, omitted, names, mgr)
 {
 }

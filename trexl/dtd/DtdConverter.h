@@ -84,7 +84,6 @@ private:
   const SdataCharTable *sdataChars_;
   OmittedChars &omitted_;
   NameSpeller &names_;
-  Messenger &mgr_;
   const Dtd *dtd_;
   bool learnt_;
   std::vector<const ElementType *> types_;
