@@ -9,10 +9,22 @@ namespace SP_NAMESPACE {
 
 namespace {
 
-// Drops every event, messages among them.
+// Drops every event, messages among them, and ends the parse with the
+// prolog: the declarations are all there is to take, and what a file read
+// as a DTD holds after them would be parsed, entities expanded, without
+// the bounds of the document's own parse.
 class Discard : public EventHandler {
 public:
   void message(MessageEvent *event) { delete event; }
+  void endProlog(EndPrologEvent *event)
+  {
+    delete event;
+    cancel_ = 1;
+  }
+  const volatile sig_atomic_t *cancelPtr() const { return &cancel_; }
+
+private:
+  volatile sig_atomic_t cancel_ = 0;
 };
 
 // The document's entity manager with the document's catalog: a parser
@@ -66,7 +78,7 @@ ExternalSubset::ExternalSubset(const SgmlParser &parent, const ConstPtr<Entity> 
     params.doctypeName = name;
     parser_.init(params);
     Discard discard;
-    parser_.parseAll(discard);
+    parser_.parseAll(discard, discard.cancelPtr());
     dtd_ = parser_.baseDtd();
   }
   if (dtd_.isNull())
