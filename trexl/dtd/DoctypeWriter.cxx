@@ -52,29 +52,12 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
   if (subset) {
     os << " [";
     os.put(RE);
-    writeSideFileReferences();
+    files_.writeSideFileReferences(os, 0);
     declared.writeTo(os);
     os << "]";
   }
   os << ">";
   os.put(RE);
-}
-
-void DoctypeWriter::writeSideFileReferences()
-{
-  OutputCharStream &os = content_.out().stream();
-  if (options_.pullsInExternalEntities) {
-    os << "<!ENTITY % external-entities SYSTEM \"" << files_.extEntitiesReference() << "\">";
-    os.put(RE);
-    os << "%external-entities;";
-    os.put(RE);
-  }
-  if (options_.pullsInInternalEntities) {
-    os << "<!ENTITY % internal-entities SYSTEM \"" << files_.intEntitiesReference() << "\">";
-    os.put(RE);
-    os << "%internal-entities;";
-    os.put(RE);
-  }
 }
 
 // "<!DOCTYPE", the document element's name and the XML DTD's identifiers

@@ -46,7 +46,6 @@ public:
 
 private:
   void writeStart(const Dtd &dtd);
-  void writeSideFileReferences();
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;

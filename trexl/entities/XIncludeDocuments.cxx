@@ -111,27 +111,16 @@ void XIncludeDocuments::writeDocument(const Document &document)
 void XIncludeDocuments::writeDoctype(OutputCharStream &os, const Document &document)
 {
   std::string dir = trexl::dirName(document.file);
-  StringC external = options_.pullsInExternalEntities ? files_.extEntitiesReferenceFrom(dir)
-                                                      : StringC();
-  StringC internal = options_.pullsInInternalEntities ? files_.intEntitiesReferenceFrom(dir)
-                                                      : StringC();
-  if (files_.dtdFile().empty() && external.size() == 0 && internal.size() == 0)
+  bool subset = options_.pullsInExternalEntities || options_.pullsInInternalEntities;
+  if (files_.dtdFile().empty() && !subset)
     return;
   os << "<!DOCTYPE " << document.root;
   if (!files_.dtdFile().empty())
     os << " SYSTEM \"" << OutputFiles::referenceFrom(files_.dtdFile(), dir) << "\"";
-  if (external.size() > 0 || internal.size() > 0) {
+  if (subset) {
     os << " [";
     os.put(RE);
-    static const char *const sideFiles[] = { "external-entities", "internal-entities" };
-    const StringC *references[] = { &external, &internal };
-    for (int i = 0; i < 2; i++)
-      if (references[i]->size() > 0) {
-        os << "<!ENTITY % " << sideFiles[i] << " SYSTEM \"" << *references[i] << "\">";
-        os.put(RE);
-        os << "%" << sideFiles[i] << ";";
-        os.put(RE);
-      }
+    files_.writeSideFileReferences(os, &dir);
     os << "]";
   }
   os << ">";

@@ -154,14 +154,23 @@ StringC OutputFiles::referenceFrom(const std::string &path, const std::string &d
   return SystemIdUrls::pathToUrl(trexl::relativePath(path, dir));
 }
 
-StringC OutputFiles::extEntitiesReferenceFrom(const std::string &dir)
+void OutputFiles::writeSideFileReferences(OutputCharStream &os, const std::string *fromDir)
 {
-  return extEntsPath_.empty() ? StringC() : referenceFrom(extEntsPath_, dir);
-}
-
-StringC OutputFiles::intEntitiesReferenceFrom(const std::string &dir)
-{
-  return intEntsPath_.empty() ? StringC() : referenceFrom(intEntsPath_, dir);
+  const struct {
+    bool wanted;
+    const char *entity;
+    const std::string &path;
+  } sideFiles[] = { { options_.pullsInExternalEntities, "external-entities", extEntsPath_ },
+                    { options_.pullsInInternalEntities, "internal-entities", intEntsPath_ } };
+  for (const auto &side : sideFiles) {
+    if (!side.wanted)
+      continue;
+    os << "<!ENTITY % " << side.entity << " SYSTEM \""
+       << (fromDir ? referenceFrom(side.path, *fromDir) : sideFileReference(side.path)) << "\">";
+    os.put(RE);
+    os << "%" << side.entity << ";";
+    os.put(RE);
+  }
 }
 
 bool OutputFiles::readBack(int fd, const std::string *bytes, const StringC &start,

@@ -52,14 +52,12 @@ public:
   // Declares a kept external entity in extEntities.dtf, naming its file
   // by `declPath` (relative to the side file).
   void declareExternalEntity(const StringC &name, const StringC &declPath);
-  // The side files as the document names them: relative to the -o file's
-  // directory, or as the output directory was given.
-  StringC extEntitiesReference() { return sideFileReference(extEntsPath_); }
-  StringC intEntitiesReference() { return sideFileReference(intEntsPath_); }
-  // The same from a file in the directory `dir` (empty where no side file
-  // is made); and any path so.
-  StringC extEntitiesReferenceFrom(const std::string &dir);
-  StringC intEntitiesReferenceFrom(const std::string &dir);
+  // The parameter entities that pull in the side files the flags ask for,
+  // each named from the directory `fromDir`, or else as the document names
+  // it (relative to the -o file's directory, or as the output directory was
+  // given). Writes nothing when none is asked for.
+  void writeSideFileReferences(OutputCharStream &os, const std::string *fromDir);
+  // The URL of `path` from a file in the directory `dir`.
   static StringC referenceFrom(const std::string &path, const std::string &dir);
   // The DTD's file of -t as it was written (empty without -t), and the
   // document's final name (empty: standard output).
