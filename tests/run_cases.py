@@ -184,13 +184,19 @@ TIMEOUT = 5.0
 SCALE = 1.0
 
 
-def run_trexl(trexl, case, workdir, extra_args=(), args=None):
-    if args is None:
-        args = list(extra_args) + shlex.split(case.keys.get("args", ""))
+def case_env(case):
+    """The environment a run of `case` gets: ours, with its env pairs."""
     env = dict(os.environ)
     for pair in shlex.split(case.keys.get("env", "")):
         name, _, value = pair.partition("=")
         env[name] = value
+    return env
+
+
+def run_trexl(trexl, case, workdir, extra_args=(), args=None):
+    if args is None:
+        args = list(extra_args) + shlex.split(case.keys.get("args", ""))
+    env = case_env(case)
     redirect = {"closed": ">&-", "full": ">/dev/full"}.get(case.keys.get("stdout"))
     if case.keys.get("stdout", "").startswith("file "):
         redirect = "> " + shlex.quote(case.keys["stdout"][5:])

@@ -52,16 +52,8 @@ def check(trexl, case, flags):
         return "skipped"
     work = tempfile.mkdtemp(prefix="trexl-xinclude-")
     try:
-        for kind, path, body in case.sections:
-            if kind in ("file", "unchanged"):
-                full = os.path.join(work, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "wb") as f:
-                    f.write(body)
-        env = dict(os.environ)
-        for pair in shlex.split(case.keys.get("env", "")):
-            name, _, value = pair.partition("=")
-            env[name] = value
+        run_cases.prepare(case, work)
+        env = run_cases.case_env(case)
         if not convert(trexl, work, flags + ["-o", "default.xml", documents[0]], env):
             return "skipped"
         want = canonical(work, "default.xml")
