@@ -45,6 +45,13 @@ Sections:
                        the inodes, sizes and times it gives must be those of
                        the files beside it
   --- absent PATH      (no body) a path that must not exist afterwards
+  --- kept PATH        (no body) a file that exists before the run (its
+                       setup wrote it) and must be left exactly as it was
+One document under several command lines: a "--- run ARGS" section starts
+a run of its own, whose body holds its keys (status:, env:, xml:, ...);
+the sections after it (stdout, stderr, expect, ...) belong to that run, the
+sections before the first run (its files) to every run. Each run is a case
+of its own, named after the case and its arguments.
 Every file that trexl writes must be named by an expect section. In the
 bodies, "<CR>" stands for a carriage return and "<xHH>" for the byte HH; a
 last line "<NOEOL>" means the body does not end in a line feed, and blank
@@ -114,7 +121,29 @@ def parse_cases(path):
             else:
                 lines.append(line)
     finish_section()
-    return cases
+    return [run for case in cases for run in expand_runs(case)]
+
+
+def expand_runs(case):
+    """A case with run sections, as one case per run."""
+    starts = [i for i, (kind, _, _) in enumerate(case.sections) if kind == "run"]
+    if not starts:
+        return [case]
+    shared = case.sections[:starts[0]]
+    runs = []
+    for n, start in enumerate(starts):
+        end = starts[n + 1] if n + 1 < len(starts) else len(case.sections)
+        _, args, body = case.sections[start]
+        run = Case("%s [%s]" % (case.name, args), case.origin)
+        run.keys = dict(case.keys)
+        for line in body.decode("utf-8").splitlines():
+            if line.strip():
+                key, _, value = line.partition(":")
+                run.keys[key.strip()] = value.strip()
+        run.keys["args"] = args
+        run.sections = shared + case.sections[start + 1:end]
+        runs.append(run)
+    return runs
 
 
 def snapshot(root):
@@ -278,6 +307,13 @@ def check_case_in(trexl, case, top):
                     path, show(got[1].encode() if got[0] == "link" else got[1]), show(body)))
         elif kind == "absent" and os.path.lexists(os.path.join(work, path)):
             problems.append("%s exists but must not" % path)
+        elif kind == "kept":
+            expected_files[os.path.normpath(path)] = None
+            was = before.get(os.path.normpath(path))
+            if was is None:
+                problems.append("file %s to be kept did not exist before the run" % path)
+            elif after.get(os.path.normpath(path)) != was:
+                problems.append("file %s was changed" % path)
         elif kind == "manifest":
             expected_files[os.path.normpath(path)] = None
             problems += manifest_problems(work, path, body)
@@ -382,9 +418,9 @@ def show_case(trexl, case):
                 print("%s: %s" % (key, value))
         print("status: %d" % proc.returncode)
         for kind, path, body in case.sections:
-            if kind in ("file", "unchanged", "absent"):
+            if kind in ("file", "unchanged", "absent", "kept"):
                 print("--- %s %s" % (kind, path))
-                if kind != "absent":
+                if kind not in ("absent", "kept"):
                     print(encode_body(body))
         print("--- stdout")
         print(encode_body(proc.stdout))

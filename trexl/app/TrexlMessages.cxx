@@ -85,6 +85,8 @@ const MessageType0 TrexlMessages::defaultsNotSupplied(
   MessageType::warning, &appModule, 146,
   "-x no-default-attributes leaves out attributes that only a DTD with their defaults gives "
   "back, and none is written or named: give -t FILE, -x elements or -l");
+const MessageType2 TrexlMessages::ambiguousOption(
+  MessageType::error, &appModule, 152, "option %1 is ambiguous: it may be %2");
 
 #ifdef SP_NAMESPACE
 }

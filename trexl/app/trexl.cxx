@@ -2,6 +2,7 @@
 #include "files/FileMessages.h"
 #include "app/TrexlMessages.h"
 #include "app/ParseThread.h"
+#include "app/LongOptions.h"
 
 #include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
@@ -251,7 +252,10 @@ int TrexlApp::run(int argc, AppChar **argv)
 
 int TrexlApp::processOptions(int argc, AppChar **argv, int &nextArg)
 {
-  normalizeLongOptions(argc, argv);
+  if (!normalizeLongOptions(argc, argv)) {
+    usageError_ = 1;
+    return trexl::usageExitStatus;
+  }
   inOptions_ = 1;
   int result = ParserApp::processOptions(argc, argv_.data(), nextArg);
   inOptions_ = 0;
@@ -269,44 +273,39 @@ void TrexlApp::dispatchMessage(const Message &msg)
   ParserApp::dispatchMessage(msg);
 }
 
-// "--entity-output-location" names the option registered as
-// "entity_output_location", and the other way round; an abbreviation
-// too, where the names it may abbreviate agree on its letters.
-void TrexlApp::normalizeLongOptions(int argc, AppChar **argv)
+// Every long option by its registered name: "--entity-output-location"
+// names "entity_output_location", and a unique prefix the option it
+// begins. False after an ambiguous prefix, which is said.
+bool TrexlApp::normalizeLongOptions(int argc, AppChar **argv)
 {
+  trexl::LongOptions names;
+  for (size_t o = 0; o < opts_.size(); o++)
+    if (opts_[o].name)
+      names.add(opts_[o].name);
   arguments_.assign(argv, argv + argc);
-  bool optionsEnd = false;
+  bool ok = true;
   for (size_t i = 1; i < arguments_.size(); i++) {
     std::string &arg = arguments_[i];
-    if (optionsEnd || arg.compare(0, 2, "--") != 0)
+    if (arg == "--")
+      break;
+    if (arg.compare(0, 2, "--") != 0)
       continue;
-    if (arg == "--") {
-      optionsEnd = true;
+    std::vector<std::string> candidates;
+    if (names.resolve(arg, candidates) != trexl::LongOptions::ambiguous)
       continue;
-    }
-    size_t end = std::min(arg.find('='), arg.size());
-    const char *spelling = 0;
-    for (size_t o = 0; o < opts_.size(); o++) {
-      const char *name = opts_[o].name;
-      size_t k = 2;
-      for (; name && k < end && name[k - 2]; k++)
-        if (arg[k] != name[k - 2] && !(strchr("-_", arg[k]) && strchr("-_", name[k - 2])))
-          break;
-      if (!name || k < end)
-        continue;
-      if (spelling && strncmp(spelling, name, end - 2) != 0) {
-        spelling = 0;
-        break;
-      }
-      spelling = name;
-    }
-    if (spelling)
-      arg.replace(2, end - 2, spelling, end - 2);
+    Vector<StringC> list;
+    for (const std::string &candidate : candidates)
+      list.push_back(convertInput(("--" + candidate).c_str()));
+    message(TrexlMessages::ambiguousOption,
+            StringMessageArg(convertInput(arg.substr(0, arg.find('=')).c_str())),
+            StringVectorMessageArg(list));
+    ok = false;
   }
   argv_.clear();
   for (std::string &arg : arguments_)
     argv_.push_back(&arg[0]);
   argv_.push_back(0);
+  return ok;
 }
 
 void TrexlApp::writeFlagTable()

@@ -49,7 +49,7 @@ private:
   void checkDoctypeIds();
   void checkCatalogs();
   void setOutputFlag(const char *arg);
-  void normalizeLongOptions(int argc, AppChar **argv);
+  bool normalizeLongOptions(int argc, AppChar **argv);
   // The -x keywords, their defaults and what each does, from the table.
   void writeFlagTable();
   void parseExpansionBound(const char *arg);

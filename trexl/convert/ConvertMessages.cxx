@@ -35,6 +35,9 @@ const MessageType2 ConvertMessages::variantChosen(
   "its declaration)");
 const MessageType1 ConvertMessages::variantDeclared(
   MessageType::info, &appModule, 149, "parameter entity %1 is declared here");
+const MessageType0 ConvertMessages::dtdUnreadable(
+  MessageType::error, &appModule, 153,
+  "the DTD could not be read whole: nothing is converted, and no output file is replaced");
 
 #ifdef SP_NAMESPACE
 }

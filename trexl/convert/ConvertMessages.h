@@ -1,5 +1,5 @@
 // The event handler's messages: markup XML cannot hold, references, hints
-// (numbers 101, 103, 104, 110, 118, 119, 133, 148 and 149 of the application module).
+// (numbers 101, 103, 104, 110, 118, 119, 133, 148, 149 and 153 of the application module).
 #ifndef ConvertMessages_INCLUDED
 #define ConvertMessages_INCLUDED 1
 
@@ -20,6 +20,7 @@ struct ConvertMessages {
   static const MessageType1 linkFeatures;
   static const MessageType2 variantChosen;
   static const MessageType1 variantDeclared;
+  static const MessageType0 dtdUnreadable;
 };
 
 #ifdef SP_NAMESPACE

@@ -42,7 +42,8 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   converter_(setup.sdataChars, content_, names_, dtdMessages_),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
   markup_(options_, content_, names_, internal_, *app),
-  dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), openElements_(0), documentEnded_(0), dtdHintGiven_(0)
+  watch_(*app), dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), openElements_(0),
+  documentEnded_(0)
 {
   OutputCharStream &out = content_.os();
   if (files_.byteOrderMark())
@@ -101,16 +102,15 @@ void XmlOutputEventHandler::message(MessageEvent *event)
     return;
   }
   app_->dispatchMessage(event->message());
-  // The usual first sign of a missing catalog; what follows it is a flood
-  // of undefined elements.
-  static const char dtdNotFound[] = "cannot generate system identifier for public text";
-  const MessageType *type = event->message().type;
-  if (!dtdHintGiven_ && type && type->module() == &libModule && type->text()
-      && strncmp(type->text(), dtdNotFound, sizeof(dtdNotFound) - 1) == 0) {
-    dtdHintGiven_ = 1;
-    app_->message(ConvertMessages::dtdNotFoundHint);
-  }
+  Boolean unreadable = watch_.notes(event->message(), inDtd_);
   ErrorCountEventHandler::message(event);
+  // Converted without all of its DTD, the document would replace a good
+  // conversion with a wrong one.
+  if (unreadable)
+    guarded([&] {
+      app_->message(ConvertMessages::dtdUnreadable);
+      throw trexl::FatalError();
+    });
 }
 
 void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)

@@ -13,6 +13,7 @@
 //                      identifiers as URLs
 //   DtdConverter       the SGML DTD as XML declarations (ContentModel)
 //   NameSpeller        how every name is spelled
+//   MessageWatch       what the parser's messages mean for the run
 //
 // It keeps only the flags every room reads and the state of the parse
 // itself (inside the DTD, the depth of subdocuments).
@@ -27,6 +28,7 @@
 #include "entities/InternalEntities.h"
 #include "entities/KeptEntities.h"
 #include "convert/MarkupWriter.h"
+#include "convert/MessageWatch.h"
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
 #include "entities/PreservedEntities.h"
@@ -122,6 +124,7 @@ private:
   DtdConverter converter_;
   DoctypeWriter doctype_;
   MarkupWriter markup_;
+  MessageWatch watch_;
   const char *dtdFile_;
   Boolean inDtd_;
   // Before the instance: comment declarations there (which the parser
@@ -131,7 +134,6 @@ private:
   // The document's own elements open, and whether its element has ended.
   unsigned long openElements_;
   Boolean documentEnded_;
-  Boolean dtdHintGiven_;
 };
 
 #ifdef SP_NAMESPACE
