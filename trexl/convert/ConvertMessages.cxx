@@ -38,6 +38,10 @@ const MessageType1 ConvertMessages::variantDeclared(
 const MessageType0 ConvertMessages::dtdUnreadable(
   MessageType::error, &appModule, 153,
   "the DTD could not be read whole: nothing is converted, and no output file is replaced");
+const MessageType0 ConvertMessages::outsideDocumentElement(
+  MessageType::warning, &appModule, 154,
+  "text and elements outside the document element are left out: XML allows only comments, "
+  "processing instructions and white space there");
 
 #ifdef SP_NAMESPACE
 }

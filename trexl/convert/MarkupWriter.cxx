@@ -147,8 +147,12 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
       else if (item == TextItem::sdata)
         internal_.outputSdataInAttribute(p, length, loc);
     });
-  else
-    content_.writeText(names_.tokenValue(*def, *string));
+  else {
+    // A token value is what the parser took for one, not always a token:
+    // escaped as any value, so that it stays inside its quotes.
+    const StringC &token = names_.tokenValue(*def, *string);
+    content_.outputData(token.data(), token.size(), 1, 0);
+  }
   content_.writeAscii("\"");
 }
 

@@ -42,8 +42,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   converter_(setup.sdataChars, content_, names_, dtdMessages_),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
   markup_(options_, content_, names_, internal_, *app),
-  watch_(*app), dtdFile_(setup.dtdFile), inDtd_(0), inProlog_(1), subdocDepth_(0), openElements_(0),
-  documentEnded_(0)
+  watch_(*app), position_(*app), dtdFile_(setup.dtdFile)
 {
   OutputCharStream &out = content_.os();
   if (files_.byteOrderMark())
@@ -70,7 +69,7 @@ void XmlOutputEventHandler::finish()
   content_.unwind();
   content_.finish();
   // Only a document that will be committed needs them.
-  if (documentEnded_ && !fatal_.isSet())
+  if (position_.documentEnded() && !fatal_.isSet())
     documents_.writeDocuments();
   files_.finish();
   internal_.reportPlaceholders(*app_);
@@ -102,7 +101,7 @@ void XmlOutputEventHandler::message(MessageEvent *event)
     return;
   }
   app_->dispatchMessage(event->message());
-  Boolean unreadable = watch_.notes(event->message(), inDtd_);
+  Boolean unreadable = watch_.notes(event->message(), position_.inDtd());
   ErrorCountEventHandler::message(event);
   // Converted without all of its DTD, the document would replace a good
   // conversion with a wrong one.
@@ -140,7 +139,7 @@ void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
 {
   Owner<StartDtdEvent> owned(event);
   guarded([&] {
-    inDtd_ = 1;
+    position_.dtdStarts();
     doctype_.dtdStarted(event->entity());
   });
 }
@@ -149,7 +148,7 @@ void XmlOutputEventHandler::endDtd(EndDtdEvent *event)
 {
   Owner<EndDtdEvent> owned(event);
   guarded([&] {
-    inDtd_ = 0;
+    position_.dtdEnds();
   });
 }
 
@@ -159,9 +158,9 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
   guarded([&] {
     // XML allows one declaration, before the root: a subdocument's prolog
     // writes none.
-    inProlog_ = 0;
-  if (subdocDepth_ == 0) {
-        if (options_.elements || dtdFile_)
+    position_.prologEnds();
+    if (position_.subdocDepth() == 0) {
+      if (options_.elements || dtdFile_)
         warnUnconverted(*event);
       doctype_.writeDoctype(event->dtd());
     }
@@ -187,6 +186,9 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
     const Entity *entity = options_.expandInternal ? 0 : event->entity();
     if (!entity && content_.gatherQuick(*event))
       return;
+    if (!position_.inElement()
+        && !position_.outsideDataWritten(event->data(), event->dataLength(), event->location()))
+      return;
     preserved_.placeData(*event);
     if (entity)
       internal_.outputCdataEntityReference(*event, *entity);
@@ -195,7 +197,8 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
       content_.outputCdata(event->data(), event->dataLength());
     }
     else
-      content_.gather(*event, preserved_.settled());
+      // Outside the document element each event is looked at.
+      content_.gather(*event, preserved_.settled() && position_.inElement());
   });
 }
 
@@ -204,11 +207,11 @@ void XmlOutputEventHandler::startElement(StartElementEvent *event)
   Owner<StartElementEvent> owned(event);
   guarded([&] {
     bound_.noteEvent();
+    if (!position_.elementStarts(event->location()))
+      return;
     preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
     preserved_.noteElementStart();
     markup_.startElement(*event);
-    if (subdocDepth_ == 0)
-      openElements_++;
   });
 }
 
@@ -216,11 +219,11 @@ void XmlOutputEventHandler::endElement(EndElementEvent *event)
 {
   Owner<EndElementEvent> owned(event);
   guarded([&] {
+    if (!position_.elementEnds())
+      return;
     markup_.endElement(*event);
     // After the tag: the end of a pending entity's last element completes it.
     preserved_.noteElementEnd();
-    if (subdocDepth_ == 0 && openElements_ > 0 && --openElements_ == 0)
-      documentEnded_ = 1;
   });
 }
 
@@ -237,7 +240,7 @@ void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
 {
   Owner<CommentDeclEvent> owned(event);
   guarded([&] {
-    if (!inProlog_ && options_.comment) {
+    if (!position_.inProlog() && options_.comment) {
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
       markup_.commentDecl(*event);
     }
@@ -248,7 +251,7 @@ void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
 {
   Owner<MarkedSectionStartEvent> owned(event);
   guarded([&] {
-    if (!inDtd_)
+    if (!position_.inDtd())
       markup_.markedSectionStart(*event);
     if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
       content_.startCdataMode();
@@ -268,6 +271,10 @@ void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
 {
   Owner<SdataEntityEvent> owned(event);
   guarded([&] {
+    if (!position_.inElement()) {
+      position_.leaveOut(event->location());
+      return;
+    }
     preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
     content_.setEventLocation(event->location());
     internal_.outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
@@ -289,7 +296,7 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
   guarded([&] {
     const SubdocEntity *entity = event->entity();
     if (options_.expandExternal) {
-      if (subdocDepth_ >= maxSubdocDepth)
+      if (position_.subdocDepth() >= maxSubdocDepth)
         fatal(*app_, ConvertMessages::subdocNestingTooDeep, entity->name(),
               event->location());
       SgmlParser::Params params;
@@ -301,11 +308,9 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
       params.entityType = SgmlParser::Params::subdoc;
       SgmlParser parser(params);
       // The nested prolog must not write a second document type declaration.
-      subdocDepth_++;
-      inProlog_ = 1;
+      position_.subdocStarts();
       parser.parseAll(*this, cancelPtr());
-      inProlog_ = 0;
-      subdocDepth_--;
+      position_.subdocEnds();
     }
     else {
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
@@ -363,22 +368,26 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
     const EntityDecl *decl;
     const Entity *entity;
     findEntity(in, decl, entity);
-    bound_.inputOpened(in, entity, inDtd_);
-    if (inDtd_)
+    bound_.inputOpened(in, entity, position_.inDtd());
+    if (position_.inDtd())
       return;
     if (!decl || !entity) {
       if (options_.reportInputSources)
         reportInputOpened(0);
       return;
     }
+    // A reference after the document element can stand in XML neither as
+    // itself nor as its text (left out as it comes). One in the document
+    // element's start tag opens before the tag.
+    Boolean preserve = !position_.afterDocumentElement();
     if (entity->asExternalEntity()) {
       if (options_.reportInputSources)
         reportInputOpened(decl);
-      if (!options_.expandExternal)
+      if (!options_.expandExternal && preserve)
         preserved_.openPreservedEntity(*entity, in);
     }
     else if (entity->asInternalEntity()) {
-      if (!options_.expandInternal)
+      if (!options_.expandInternal && preserve)
         preserved_.openPreservedEntity(*entity, in);
     }
     else
@@ -397,7 +406,7 @@ void XmlOutputEventHandler::inputClosed(InputSource *in)
     const Entity *entity;
     findEntity(in, decl, entity);
     bound_.inputClosed(entity);
-    if (inDtd_)
+    if (position_.inDtd())
       return;
     if (!decl || !entity) {
       if (options_.reportInputSources)

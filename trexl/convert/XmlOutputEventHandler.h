@@ -15,8 +15,8 @@
 //   NameSpeller        how every name is spelled
 //   MessageWatch       what the parser's messages mean for the run
 //
-// It keeps only the flags every room reads and the state of the parse
-// itself (inside the DTD, the depth of subdocuments).
+// It keeps only the flags every room reads and where the parse stands
+// (ParsePosition).
 #ifndef XmlOutputEventHandler_INCLUDED
 #define XmlOutputEventHandler_INCLUDED 1
 
@@ -29,6 +29,7 @@
 #include "entities/KeptEntities.h"
 #include "convert/MarkupWriter.h"
 #include "convert/MessageWatch.h"
+#include "convert/ParsePosition.h"
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
 #include "entities/PreservedEntities.h"
@@ -71,7 +72,7 @@ public:
   // Whether the parse reached the end of the document element: the output
   // is the whole document (else a run cut short: a missing document, the
   // error limit).
-  Boolean documentEnded() const { return documentEnded_; }
+  Boolean documentEnded() const { return position_.documentEnded(); }
 
   void message(MessageEvent *);
   void data(DataEvent *);
@@ -125,15 +126,8 @@ private:
   DoctypeWriter doctype_;
   MarkupWriter markup_;
   MessageWatch watch_;
+  ParsePosition position_;
   const char *dtdFile_;
-  Boolean inDtd_;
-  // Before the instance: comment declarations there (which the parser
-  // reports with the prolog's markup) are not the document's text.
-  Boolean inProlog_;
-  unsigned subdocDepth_;
-  // The document's own elements open, and whether its element has ended.
-  unsigned long openElements_;
-  Boolean documentEnded_;
 };
 
 #ifdef SP_NAMESPACE
