@@ -502,6 +502,41 @@ static std::u32string decodeStored(const OpenSP::InputCodingSystem *coding,
   return result;
 }
 
+// Decodes `bytes` as the library's input source does, `block` bytes a
+// read: in place, each read's bytes (after those the decoder left) at the
+// end of the room for as many characters, where the characters are
+// written from the start.
+static std::u32string decodeInPlace(const OpenSP::InputCodingSystem *coding,
+                                    OpenSP::DecodeReporter &reporter, const std::string &bytes,
+                                    size_t block)
+{
+  std::shared_ptr<OpenSP::DecodeState> state = std::make_shared<OpenSP::DecodeState>();
+  std::unique_ptr<OpenSP::Decoder> decoder(coding->makeDecoder());
+  std::u32string result;
+  std::string left;
+  auto deliver = [&](const std::string &piece) {
+    std::string unread = left + piece;
+    std::vector<OpenSP::Char> buffer(unread.size() + 1);
+    char *at = (char *)buffer.data() + buffer.size() * sizeof(OpenSP::Char) - unread.size();
+    memcpy(at, unread.data(), unread.size());
+    reporter.read(state, at + left.size(), piece.size());
+    const char *rest;
+    size_t n = decoder->decode(buffer.data(), at, unread.size(), &rest);
+    // What is left is moved before the characters are taken: the source's
+    // buffer holds both.
+    left.assign(rest, at + unread.size() - rest);
+    result.append(buffer.begin(), buffer.begin() + n);
+  };
+  testing::internal::CaptureStderr();
+  for (size_t at = 0; at < bytes.size(); at += block)
+    deliver(bytes.substr(at, block));
+  char padding[OpenSP::DecodeReporter::paddingBytes];
+  for (size_t n; (n = reporter.ended(*state, padding, sizeof(padding))) > 0;)
+    deliver(std::string(padding, n));
+  testing::internal::GetCapturedStderr();
+  return state->failed ? U"error: " : result;
+}
+
 // Every encoding in force refuses bytes that are not valid in it, however
 // the storage object's reads split them, and the end of a file writes out
 // what a decoder held back.
@@ -552,6 +587,32 @@ TEST(Decoders, EachEncodingDecodesOrRefusesWhereverTheInputIsSplit)
       else
         EXPECT_EQ(got, c.chars) << c.encoding << " " << c.bytes << " split " << split;
     }
+  // Longer than a read, decoded in place: every character kept wherever a
+  // read ends, however many one byte gives.
+  for (const auto &c : cases) {
+    if (c.chars == U"error: ")
+      continue;
+    // Each repetition of a case with a byte order mark is no longer one.
+    std::string bytes;
+    std::u32string chars;
+    bool repeats = c.bytes.find("\xfe") == std::string::npos && c.encoding[0] != 'X';
+    for (int i = 0; i < (repeats ? 3000 : 1); i++) {
+      bytes += c.bytes;
+      chars += c.chars;
+    }
+    for (size_t block : { size_t(4096), size_t(1000), size_t(7) }) {
+      trexl::FatalLatch fatal;
+      OpenSP::InputEncodings encodings;
+      OpenSP::Ptr<OpenSP::CodingSystemKit> kit(encodings.makeKit(
+        OpenSP::Ptr<OpenSP::CodingSystemKit>(OpenSP::CodingSystemKit::make(0)), app, fatal));
+      const char *staticName;
+      const OpenSP::InputCodingSystem *coding = c.encoding == std::string("detect")
+                                                  ? encodings.defaultCodingSystem(app)
+                                                  : encodings.lookup(c.encoding, staticName);
+      EXPECT_TRUE(decodeInPlace(coding, encodings.reporter(), bytes, block) == chars)
+        << c.encoding << " " << c.bytes << " x3000, reads of " << block;
+    }
+  }
 }
 
 // A name's number in `names`, which gains it where it is new.

@@ -430,7 +430,7 @@ private:
   bool convert(const char *&in, size_t inLeft, const char *from);
   size_t sequenceLength(const char *p, size_t left) const;
   void flush();
-  void emit(Char *&out, size_t &room);
+  void emit(Char *&out, size_t &room, const char *unread, const char *end);
   std::string name_;
   iconv_t cd_;
   // Characters decoded but not yet handed on: [waiting_ + taken_, end).
@@ -445,13 +445,13 @@ size_t IconvDecoder::decodeIn(Char *to, const char *from, size_t n, const char *
   const char *end = from + n, *real = (const char *)realEnd(ufrom, ufrom + n), *in = from;
   Char *out = to;
   size_t room = n;
-  emit(out, room);
+  emit(out, room, in, end);
   // Only as many bytes as there is room for characters, and only once
   // nothing waits, so that what waits stays small.
   bool cut = false;
   if (taken_ == waiting_.size() && in < real) {
     cut = convert(in, std::min<size_t>(real - in, room), from);
-    emit(out, room);
+    emit(out, room, in, end);
   }
   if (real < end) {
     // The end of the storage object: bytes cut short are an error, what
@@ -461,7 +461,7 @@ size_t IconvDecoder::decodeIn(Char *to, const char *from, size_t n, const char *
     if (in == real && !flushed_ && taken_ == waiting_.size()) {
       flushed_ = true;
       flush();
-      emit(out, room);
+      emit(out, room, in, end);
     }
     if (in == real && flushed_ && taken_ == waiting_.size())
       in = end;
@@ -525,9 +525,15 @@ void IconvDecoder::flush()
   waiting_.resize((Char *)out - waiting_.data());
 }
 
-void IconvDecoder::emit(Char *&out, size_t &room)
+// The library decodes in place: the characters go where the bytes were,
+// and those not taken yet, [unread, end), come after them. A character is
+// never written over them, however many one byte gives.
+void IconvDecoder::emit(Char *&out, size_t &room, const char *unread, const char *end)
 {
   size_t k = std::min(room, waiting_.size() - taken_);
+  const char *at = (const char *)out;
+  if (unread < end && unread >= at && unread < at + room * sizeof(Char))
+    k = std::min<size_t>(k, (unread - at) / sizeof(Char));
   std::copy(waiting_.begin() + taken_, waiting_.begin() + taken_ + k, out);
   out += k;
   room -= k;
