@@ -13,6 +13,8 @@
 #include "text/XmlOutputCommon.h"
 
 #include "CodingSystem.h"
+#include "ExtendEntityManager.h"
+#include "StorageManager.h"
 #include "Entity.h"
 #include "InternalInputSource.h"
 #include "Owner.h"
@@ -45,6 +47,23 @@ static bool isWhite(const Char *s, size_t n)
     if (s[i] != ' ' && s[i] != '\t' && s[i] != RE && s[i] != LF)
       return false;
   return true;
+}
+
+// The file that the text of `entity` at `loc` is read from, as it was
+// found (empty where it reads none). Known once its input has been read.
+std::string PreservedEntities::foundStorage(const Location &loc, const Entity *entity)
+{
+  for (const Location *l = &loc; !l->origin().isNull(); l = &l->origin()->parent()) {
+    if (l->origin()->entity() != entity)
+      continue;
+    StorageObjectLocation found;
+    if (!ExtendEntityManager::externalize(l->origin()->externalInfo(), l->index(), found)
+        || !found.storageObjectSpec || !found.storageObjectSpec->storageManager
+        || strcmp(found.storageObjectSpec->storageManager->type(), "OSFILE") != 0)
+      break;
+    return files_.stringCToPath(found.actualStorageId);
+  }
+  return std::string();
 }
 
 PreservedEntities::PreservedEntities(ContentWriter &content, OutputFiles &files,
@@ -93,7 +112,7 @@ void PreservedEntities::settleSpans(EventKind kind, const Location &loc)
       return;
     size_t first = active == noSpan ? 0 : active + 1;
     if (first < spans_.size() && locatedIn(loc, spans_[first].entity)) {
-      enterOpeningSpans();
+      enterOpeningSpans(loc);
       return;
     }
     if (!pendingBelow)
@@ -104,13 +123,13 @@ void PreservedEntities::settleSpans(EventKind kind, const Location &loc)
 
 // The opening spans' text has begun: a pending entity below them holds it,
 // so it cannot be kept whole.
-void PreservedEntities::enterOpeningSpans()
+void PreservedEntities::enterOpeningSpans(const Location &loc)
 {
   size_t active;
   while ((active = activeSpan()) != noSpan && spans_[active].state == spanPending)
     writeInPlace(active, EntityMessages::entityHoldsMore);
   for (size_t i = active == noSpan ? 0 : active + 1; i < spans_.size(); i++)
-    beginSpan(i);
+    beginSpan(i, loc);
 }
 
 // After an end tag: the elements an opening span stands among can end
@@ -153,7 +172,7 @@ void PreservedEntities::openPreservedEntity(const Entity &entity, InputSource *i
   span.readFd = -1;
   // Where the first reference's file goes, checked when the entity opens.
   if (external && !kept_.hasFile(entity.name()))
-    span.path = files_.entityFilePath(*external->systemIdPointer());
+    span.path = files_.entityFilePath(*external->systemIdPointer(), entity.name());
   spans_.push_back(span);
   unsettle();
 }
@@ -164,7 +183,7 @@ void PreservedEntities::unsettle()
   content_.stopQuickGather();
 }
 
-void PreservedEntities::beginSpan(size_t i)
+void PreservedEntities::beginSpan(size_t i, const Location &loc)
 {
   EntitySpan &span = spans_[i];
   span.state = spanOpen;
@@ -178,8 +197,9 @@ void PreservedEntities::beginSpan(size_t i)
   }
   // One file under two names: the second is compared with the first's.
   if (!span.path.empty()) {
-    const StringC *owner
-      = files_.fileOwner(span.path, span.entity->name(), *external->systemIdPointer());
+    span.source = foundStorage(loc, span.entity);
+    const StringC *owner = files_.fileOwner(span.path, span.entity->name(),
+                                            *external->systemIdPointer(), span.source);
     if (owner) {
       span.sharedWith = *owner;
       span.path.clear();
@@ -191,8 +211,8 @@ void PreservedEntities::beginSpan(size_t i)
     span.finalPath = kept_.finalPathOf(comparedWith(span));
   if (!span.path.empty())
     span.file = span.disk = files_.openEntityFile(span.path, span.entity->name(),
-                                                  *external->systemIdPointer(), span.declPath,
-                                                  span.finalPath);
+                                                  *external->systemIdPointer(), span.source,
+                                                  span.declPath, span.finalPath);
   else if (kept_.fileCached(comparedWith(span)))
     span.file = span.memory = new MemoryOutputByteStream;
   else
@@ -218,7 +238,7 @@ void PreservedEntities::closePreservedEntity(const Entity &entity, InputSource *
       closeInternalEntity(i, in);
       return;
     }
-    enterOpeningSpans();
+    enterOpeningSpans(in->currentLocation());
     i = spans_.size() - 1;
   }
   // Below a pending entity, it is settled when that one is.

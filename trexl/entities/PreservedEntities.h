@@ -123,14 +123,17 @@ private:
     // Another entity with a file of the same name, whose file this one's
     // text is compared with.
     StringC sharedWith;
+    // The file its text is read from, as it was found.
+    std::string source;
   };
 
+  std::string foundStorage(const Location &loc, const Entity *entity);
   void settleData(const DataEvent &event);
   void settleSpans(EventKind kind, const Location &loc);
   void settleDepths();
   size_t activeSpan() const;
-  void enterOpeningSpans();
-  void beginSpan(size_t i);
+  void enterOpeningSpans(const Location &loc);
+  void beginSpan(size_t i, const Location &loc);
   void reviewClosedSpan(size_t i, InputSource *in);
   void completeSpan(size_t i);
   void compareLaterReference(EntitySpan &span, size_t i);

@@ -46,6 +46,12 @@ const MessageType1 FileMessages::untrustedManifest(
   MessageType::warning, &appModule, 138,
   "%1 names files that are not plainly below its directory; it is ignored, and nothing it "
   "names is deleted");
+const MessageType4 FileMessages::numberedForDocument(
+  MessageType::warning, &appModule, 155,
+  "entity %1 (%2) is written to %3: %4 is the document being written");
+const MessageType1 FileMessages::lineBreakInSystemId(
+  MessageType::error, &appModule, 156,
+  "the system identifier of entity %1 holds a line break, which no output file name may hold");
 
 #ifdef SP_NAMESPACE
 }

@@ -1,6 +1,6 @@
 // The output files' messages: naming, placing, opening and committing them
-// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 135 to 138, 140 and 141
-// of the application module).
+// (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 135 to 138, 140, 141,
+// 155 and 156 of the application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
 
@@ -27,6 +27,8 @@ struct FileMessages {
   static const MessageType2 overwritesSource;
   static const MessageType2 cannotCommitOutputFile;
   static const MessageType1 previousOutputLeft;
+  static const MessageType4 numberedForDocument;
+  static const MessageType1 lineBreakInSystemId;
 };
 
 #ifdef SP_NAMESPACE

@@ -325,7 +325,7 @@ StringC OutputFiles::pathToStringC(const std::string &path)
   return app_.codingSystem()->convertIn(path.c_str());
 }
 
-std::string OutputFiles::entityFilePath(const StringC &systemId)
+std::string OutputFiles::entityFilePath(const StringC &systemId, const StringC &entity)
 {
   // As the files read are named.
   String<char> converted = filenames_->convertOut(systemId);
@@ -344,9 +344,14 @@ std::string OutputFiles::entityFilePath(const StringC &systemId)
   }
   while (start < original.size() && original[start] == '/')
     start++;
+  // No file name may hold a line break: the manifest lists one a line.
+  if (original.find_first_of("\r\n") != std::string::npos)
+    fatal(app_, FileMessages::lineBreakInSystemId, entity);
+  // One spelling for one place: "./ch1.sgm" and "sub/../ch1.sgm" are
+  // "ch1.sgm".
   std::string filePath(outputDir_);
   filePath += '/';
-  filePath.append(original, start, std::string::npos);
+  filePath += trexl::lexicalPath(original.substr(start));
   std::string dirs = trexl::dirName(filePath);
   if (!placeEntityFile(dirs)) {
     app_.message(FileMessages::pathOutsideOutputDirectory, StringMessageArg(systemId));
@@ -375,23 +380,31 @@ Boolean OutputFiles::placeEntityFile(const std::string &dirs)
 }
 
 const StringC *OutputFiles::fileOwner(std::string &path, const StringC &entity,
-                                      const StringC &systemId)
+                                      const StringC &systemId, const std::string &source)
 {
+  if (const EntityFile *same = madeFrom(source)) {
+    path = same->path;
+    return &same->entity;
+  }
   const EntityFile *made = madeFor(path);
-  if (!made)
-    return 0;
-  if (made->systemId == systemId)
+  if (made && made->systemId == systemId)
     return &made->entity;
-  // Another source whose name leads to the same file: the first keeps it,
+  bool document = !made && pending_.isDocumentFile(path);
+  if (!made && !document)
+    return 0;
+  // Another source whose name leads to the same file, or the document:
   // this one takes the first number no file of this run has (so that a
   // run again gives the same names). Without overwriting, the numbered
   // name is one that no file has.
   if (options_.overwrite) {
     const std::string base(path);
-    trexl::firstNumberedName(path, [this](const std::string &name) { return !madeFor(name); });
-    app_.message(FileMessages::numberedForAnotherSource, StringMessageArg(entity),
-                 StringMessageArg(systemId), StringMessageArg(pathToStringC(path)),
-                 StringMessageArg(pathToStringC(base)));
+    trexl::firstNumberedName(path, [this](const std::string &name) {
+      return !madeFor(name) && !pending_.isDocumentFile(name);
+    });
+    app_.message(document ? FileMessages::numberedForDocument
+                          : FileMessages::numberedForAnotherSource,
+                 StringMessageArg(entity), StringMessageArg(systemId),
+                 StringMessageArg(pathToStringC(path)), StringMessageArg(pathToStringC(base)));
   }
   return 0;
 }
@@ -404,14 +417,34 @@ const OutputFiles::EntityFile *OutputFiles::madeFor(const std::string &path) con
   return 0;
 }
 
+const OutputFiles::EntityFile *OutputFiles::madeFrom(const std::string &source) const
+{
+  EntityFile it;
+  identify(source, it);
+  for (const EntityFile &file : entityFiles_)
+    if (it.identified && file.identified && file.device == it.device && file.inode == it.inode)
+      return &file;
+  return 0;
+}
+
+void OutputFiles::identify(const std::string &source, EntityFile &made)
+{
+  struct stat status;
+  made.identified = !source.empty() && stat(source.c_str(), &status) == 0;
+  made.device = made.identified ? status.st_dev : 0;
+  made.inode = made.identified ? status.st_ino : 0;
+}
+
 CheckedOutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &entity,
-                                              const StringC &systemId, StringC &declPath,
-                                              std::string &finalPath)
+                                                     const StringC &systemId,
+                                                     const std::string &source,
+                                                     StringC &declPath, std::string &finalPath)
 {
   EntityFile made;
   made.path = path;
   made.entity = entity;
   made.systemId = systemId;
+  identify(source, made);
   finalPath = path;
   CheckedOutputByteStream *file = openOutputFile(finalPath, path);
   // The declaration names the file's final name, numbered or not, relative

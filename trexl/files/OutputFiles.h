@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #ifdef SP_NAMESPACE
@@ -67,20 +68,24 @@ public:
 
   // The final path of the file of an external entity whose system
   // identifier is `systemId`, below the output directory (its directories
-  // made); ends the process when it would lie outside and that is not
-  // allowed.
-  std::string entityFilePath(const StringC &systemId);
-  // The entity whose file `path` already is, for the same system
-  // identifier (one file under two entity names), or null. Where it is
-  // another source's, `path` becomes the first numbered name that no file
-  // of this run has, with a warning that names both.
-  const StringC *fileOwner(std::string &path, const StringC &entity, const StringC &systemId);
+  // made); ends the run when it would lie outside and that is not
+  // allowed, or when the identifier of the entity `entity` holds a line
+  // break.
+  std::string entityFilePath(const StringC &systemId, const StringC &entity);
+  // The entity whose file `path` already is: one of the same source file
+  // (`source`, as it was found, by device and inode: `path` becomes that
+  // entity's file whatever the spelling), or of the same system
+  // identifier; else null. Where `path` is another source's file, or the
+  // document's, it becomes the first numbered name that no file of this
+  // run has, with a warning that names both.
+  const StringC *fileOwner(std::string &path, const StringC &entity, const StringC &systemId,
+                           const std::string &source);
   // Opens the file for `path` (in: its final name; out: its temporary
   // name) for `entity`; `declPath` receives the URL its declaration gives
   // it.
   CheckedOutputByteStream *openEntityFile(std::string &path, const StringC &entity,
-                                          const StringC &systemId, StringC &declPath,
-                                          std::string &finalPath);
+                                          const StringC &systemId, const std::string &source,
+                                          StringC &declPath, std::string &finalPath);
   // Decodes a file this run wrote in the output encoding, open at `fd` or
   // else in `bytes`, handing the characters to `each` a chunk at a time
   // (line feeds as record ends) without `start`, what the file began
@@ -168,9 +173,16 @@ private:
     std::string path;
     StringC entity;
     StringC systemId;
+    // The source file, where it could be told (`identified`).
+    bool identified;
+    dev_t device;
+    ino_t inode;
   };
   std::vector<EntityFile> entityFiles_;
   const EntityFile *madeFor(const std::string &path) const;
+  const EntityFile *madeFrom(const std::string &source) const;
+  // What `source` is, by device and inode, into `made`.
+  static void identify(const std::string &source, EntityFile &made);
 };
 
 #ifdef SP_NAMESPACE

@@ -1,5 +1,6 @@
 #include "files/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -81,6 +82,27 @@ std::string fullPath(const std::string &path)
     result += part;
   }
   return result.empty() ? std::string("/") : result;
+}
+
+std::string lexicalPath(const std::string &path)
+{
+  bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string> parts;
+  for (size_t i = 0; i <= path.size();) {
+    size_t next = std::min(path.find('/', i), path.size());
+    std::string part = path.substr(i, next - i);
+    if (part == ".." && !parts.empty() && parts.back() != "..")
+      parts.pop_back();
+    else if (part == ".." && absolute)
+      ;
+    else if (!part.empty() && part != ".")
+      parts.push_back(part);
+    i = next + 1;
+  }
+  std::string result(absolute ? "/" : "");
+  for (size_t i = 0; i < parts.size(); i++)
+    result += (i ? "/" : "") + parts[i];
+  return result.empty() ? "." : result;
 }
 
 bool pathWithin(const std::string &inner, const std::string &outer)

@@ -27,6 +27,11 @@ std::string baseName(const std::string &path);
 // cannot be determined.
 std::string fullPath(const std::string &path);
 
+// `path` with "." components, repeated slashes and each "NAME/.." removed,
+// without touching the file system; relative stays relative (leading
+// ".." kept), "" becomes ".".
+std::string lexicalPath(const std::string &path);
+
 // Whether the absolute path `inner` is `outer` itself or lies below it.
 // Both must come from fullPath(); the comparison is byte for byte.
 bool pathWithin(const std::string &inner, const std::string &outer);
