@@ -20,6 +20,8 @@
 #include "Notation.h"
 #include "Owner.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
 #include <vector>
 
@@ -91,23 +93,47 @@ std::string DtdFile::write(const Dtd &dtd, DtdDeclarations &internal)
     else if (held->text != declaration.text)
       changed.push_back(&declaration);
   }
-  if (changed.empty()) {
-    DtdFileHeader header = headerFor(dtd);
-    header.fingerprint = DtdFingerprint::of(external.dtd(), DtdConverter::allDeclarations,
-                                            shape_);
-    return place(header, shared);
-  }
-  if (options_.overwrite)
-    refuseChanges(changed);
-  // A numbered file of this document's own: its external subset as it
-  // converts, the rest in its internal subset.
+  DtdFileHeader header = headerFor(dtd);
+  header.fingerprint = DtdFingerprint::of(external.dtd(), DtdConverter::allDeclarations, shape_);
+  if (changed.empty())
+    return place(path_, header, shared, !options_.overwrite);
+  // A document that changes what the file holds (a parameter entity that
+  // fills a hook, DocBook's customisation) gets a file of its own, the
+  // same for every document with the same changes; the shared file keeps
+  // the external subset by itself.
+  place(path_, header, shared, !options_.overwrite);
   DtdDeclarations file;
   internal.clear();
   mgr_.setQuiet(true);
   declarations_.writeValidating(dtd, DtdConverter::externalSubset, file);
   declarations_.writeValidating(dtd, DtdConverter::internalSubset, internal);
   mgr_.setQuiet(false);
-  return place(ours, file);
+  std::string name = place(ownFileName(changed), ours, file, false);
+  app_.message(DtdMessages::ownDtdFile, StringMessageArg(files_.pathToStringC(name)),
+               NumberMessageArg(changed.size()), StringMessageArg(files_.pathToStringC(path_)));
+  return name;
+}
+
+// The shared file's name with a fingerprint of the declarations that a
+// document changes: "conv.dtd" becomes "conv-1a2b3c4d.dtd".
+std::string DtdFile::ownFileName(const std::vector<const DtdDeclarations::Declaration *> &changed)
+{
+  std::vector<std::string> texts;
+  for (const DtdDeclarations::Declaration *declaration : changed) {
+    String<char> text = app_.codingSystem()->convertOut(declaration->text);
+    texts.push_back(std::string(DtdDeclarations::keyword(declaration->kind)) + '\0'
+                    + std::string(text.data(), text.size()));
+  }
+  std::sort(texts.begin(), texts.end());
+  trexl::Fnv1a fnv;
+  for (const std::string &text : texts)
+    fnv.addBytes(text.data(), text.size() + 1);
+  char suffix[16];
+  snprintf(suffix, sizeof(suffix), "-%08llx", (unsigned long long)(fnv.value() & 0xffffffffu));
+  std::string dir = trexl::dirName(path_), base = trexl::baseName(path_);
+  size_t dot = base.rfind('.');
+  base.insert(dot == std::string::npos || dot == 0 ? base.size() : dot, suffix);
+  return path_.find('/') == std::string::npos ? base : dir + "/" + base;
 }
 
 // The identifiers of the document's external subset and this run's flags.
@@ -194,21 +220,27 @@ static uint64_t hashOf(const char *p, size_t n)
   return fnv.value();
 }
 
-// Writes the file: at its name unless a file there holds it already or
-// may not be replaced, or with -x no-overwrite at the first numbered name
+// Writes the file at `path` unless a file there holds it already (or an
+// edited one of the same header: the user's edits of it stand), or may not
+// be replaced, or, `numbered` (-x no-overwrite), at the first numbered name
 // that is free or holds it; returns the name.
-std::string DtdFile::place(DtdFileHeader &header, const DtdDeclarations &declarations)
+std::string DtdFile::place(const std::string &at, DtdFileHeader &header,
+                           const DtdDeclarations &declarations, bool numbered)
 {
   std::string body = declarationBytes(declarations);
   header.declarations = hashOf(body.data(), body.size());
   std::string bytes = headerBytes(header) + body;
   auto holds = [&](const std::string &name) {
     std::string held;
+    DtdFileHeader theirs;
     return isRegularOrAbsent(name) && !files_.inOutputSet(name)
-           && trexl::readFile(name, bytes.size(), held) == 0 && held == bytes;
+           && trexl::readFile(name, maxDtdFileSize, held) == 0
+           && (held == bytes
+               || (DtdFileHeader::read(held, theirs) && theirs.sameDtd(header)
+                   && theirs.sameFlags(header) && theirs.fingerprint == header.fingerprint));
   };
-  std::string path(path_);
-  if (options_.overwrite) {
+  std::string path(at);
+  if (!numbered) {
     if (holds(path))
       return path;
     replaceable(path, header);
@@ -256,19 +288,6 @@ void DtdFile::replaceable(const std::string &path, const DtdFileHeader &ours)
     return;
   app_.message(FileMessages::editedOutputFile, StringMessageArg(name));
   app_.message(FileMessages::editedOutputFilesKept);
-  throw trexl::FatalError();
-}
-
-void DtdFile::refuseChanges(const std::vector<const DtdDeclarations::Declaration *> &changed)
-{
-  StringC what;
-  appendAscii(what, "<!");
-  appendAscii(what, DtdDeclarations::keyword(changed[0]->kind));
-  what += Char(' ');
-  what += changed[0]->name;
-  what += Char('>');
-  app_.message(DtdMessages::changedByInternalSubset, StringMessageArg(files_.pathToStringC(path_)),
-               StringMessageArg(what), NumberMessageArg(changed.size()));
   throw trexl::FatalError();
 }
 

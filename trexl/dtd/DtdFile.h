@@ -4,15 +4,15 @@
 // keeps what it declares on top of that: new declarations, and general
 // entities it declares first (XML binds the first, as SGML does). A
 // document whose internal subset changes a declaration the file holds (a
-// parameter entity that changes a model, a second attribute list) is
-// refused it, the declaration named; with -x no-overwrite it gets a
-// numbered file of its own instead.
+// parameter entity that changes a model, a second attribute list) gets a
+// file of its own beside it, named after what it changes, the same for
+// every document that changes the same.
 //
 // A file whose header (DtdFileHeader.h) has the document's fingerprint is
-// taken as it is: nothing is converted again, and the internal subset
-// keeps what the document's declares. A file of another DTD, of other
-// flags, or not written by trexl is never replaced, nor one edited since
-// (unless -x overwrite-edited); one of older sources is.
+// taken as it is, edited or not: nothing is converted again, and the
+// internal subset keeps what the document's declares. A file of another
+// DTD, of other flags, or not written by trexl is never replaced, nor one
+// edited since (unless -x overwrite-edited); one of older sources is.
 //
 // Owns the file's name and what shapes its conversion, and the entity of
 // the document's external subset once the DTD starts. Converts through
@@ -61,10 +61,11 @@ private:
   bool findMatching(std::string &path, const DtdFileHeader &ours);
   std::string headerBytes(const DtdFileHeader &header);
   std::string declarationBytes(const DtdDeclarations &declarations);
-  std::string place(DtdFileHeader &header, const DtdDeclarations &declarations);
+  std::string place(const std::string &at, DtdFileHeader &header,
+                    const DtdDeclarations &declarations, bool numbered);
+  std::string ownFileName(const std::vector<const DtdDeclarations::Declaration *> &changed);
   void replaceable(const std::string &path, const DtdFileHeader &ours);
   StringC externalSubsetFile(const Dtd &dtd);
-  void refuseChanges(const std::vector<const DtdDeclarations::Declaration *> &changed);
 
   const XmlOutputOptions &options_;
   std::string path_;

@@ -27,11 +27,10 @@ const MessageType3 DtdMessages::otherFlags(
   MessageType::error, &appModule, 144,
   "%1 holds its DTD converted with the flags %2; this run's are %3: give each its own file "
   "(or convert with the same)");
-const MessageType3 DtdMessages::changedByInternalSubset(
-  MessageType::error, &appModule, 145,
-  "%1 holds %2 for every document of its DTD, and this document's internal subset changes it "
-  "(declarations changed: %3): give the document a DTD file of its own (-x no-overwrite "
-  "numbers one), or set a parameter entity for every document with -i");
+const MessageType3 DtdMessages::ownDtdFile(
+  MessageType::info, &appModule, 157,
+  "this document's internal subset changes what %3 holds (declarations changed: %2): its DTD "
+  "is written to %1, a file of its own that every document with the same changes shares");
 
 #ifdef SP_NAMESPACE
 }

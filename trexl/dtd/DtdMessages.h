@@ -1,5 +1,5 @@
 // The DTD writers' messages: what XML cannot declare, and why a DTD file
-// is not the document's (numbers 105 to 107, 132 and 142 to 145 of the
+// is not the document's (numbers 105 to 107, 132, 142 to 144 and 157 of the
 // application module).
 #ifndef DtdMessages_INCLUDED
 #define DtdMessages_INCLUDED 1
@@ -19,7 +19,7 @@ struct DtdMessages {
   static const MessageType1 notDtdFile;
   static const MessageType3 anotherDtd;
   static const MessageType3 otherFlags;
-  static const MessageType3 changedByInternalSubset;
+  static const MessageType3 ownDtdFile;
 };
 
 #ifdef SP_NAMESPACE
