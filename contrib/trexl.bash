@@ -6,7 +6,7 @@ _trexl()
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local keywords="nl-in-tag id notation ndata cdata comment lower pi-escape empty
     attlist report-entities report-input-sources expand-external expand-internal
-    internal-decl external-decl sdata-as-pis sdata-as-chars preserve-case overwrite overwrite-edited
+    internal-decl external-decl sdata-as-pis sdata-as-chars preserve-case overwrite overwrite-edited merge
     write-outside-outdir elements xinclude default-attributes"
   case $prev in
     -x|--xml-output-option)

@@ -38,7 +38,8 @@ def check(condition, what):
 
 
 def temporaries(top):
-    return [os.path.join(d, f) for d, _, files in os.walk(top) for f in files if ".trexl-" in f]
+    return [os.path.join(d, f) for d, _, files in os.walk(top) for f in files
+            if ".trexl-" in f and f != ".trexl-manifest"]
 
 
 def snapshot(top):
@@ -124,11 +125,17 @@ def planted_directory(trexl, work):
     with open(os.path.join(top, "doc.sgm"), "w") as f:
         f.write('<!DOCTYPE d [<!ELEMENT d - - (c*)><!ELEMENT c - - (#PCDATA)>'
                 '<!ENTITY a SYSTEM "a.sgm"><!ENTITY b SYSTEM "b.sgm">]><d>&a;&b;</d>\n')
-    with open(os.path.join(top, "a.sgm"), "w") as f:
-        f.write("<c>a</c>")
+    for name in ("a.sgm", "b.sgm"):
+        with open(os.path.join(top, name), "w") as f:
+            f.write("<c>a</c>")
+    # An earlier run's files, which the planted directory's run must keep.
+    subprocess.run([trexl, "-x", "no-expand-external", "-d", "out", "doc.sgm"], cwd=top,
+                   stdout=subprocess.DEVNULL, check=True)
+    with open(os.path.join(top, "out", "extEntities.dtf")) as f:
+        old = f.read()
+    os.unlink(os.path.join(top, "out", "a.xml"))
+    os.unlink(os.path.join(top, "b.sgm"))
     os.mkfifo(os.path.join(top, "b.sgm"))
-    with open(os.path.join(top, "out", "extEntities.dtf"), "w") as f:
-        f.write("old")
     proc = subprocess.Popen([trexl, "-x", "no-expand-external", "-d", "out", "doc.sgm"], cwd=top,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     with open(os.path.join(top, "b.sgm"), "w") as pipe:
@@ -141,7 +148,7 @@ def planted_directory(trexl, work):
         pipe.write("<c>b</c>")
     _, err = proc.communicate()
     with open(os.path.join(top, "out", "extEntities.dtf")) as f:
-        kept = f.read() == "old"
+        kept = f.read() == old
     check(proc.returncode == 1 and b"Is a directory" in err and kept and not temporaries(top),
           "a directory planted at an entity file's name: nothing replaced, the reason given")
 

@@ -41,9 +41,17 @@ Sections:
                        subset (checked for every side file of a successful run)
   --- unchanged PATH   an input file that must be left exactly as it was
   --- manifest PATH    the list a run leaves in its output directory: one
-                       "f NAME" or "d NAME" line per entry, in its order;
-                       the inodes, sizes and times it gives must be those of
-                       the files beside it
+                       "f NAME" (an output), "c NAME" (a copy) or "n NAME"
+                       (a conflict file) line per entry, in its order; the
+                       inodes, sizes, times and hashes it gives must be
+                       those of the files beside it, and each output's base
+                       its bytes where the entry says so. A manifest that
+                       no section names is checked so too, and accounts
+                       for the bases, copies and conflict files it lists.
+                       A file outside an output directory has its base
+                       beside it, DIR/.trexl/base/NAME: the same bytes
+                       where the run wrote it, unless an expect section
+                       names it
   --- absent PATH      (no body) a path that must not exist afterwards
   --- kept PATH        (no body) a file that exists before the run (its
                        setup wrote it) and must be left exactly as it was
@@ -59,6 +67,7 @@ lines at the end of a body are not part of it.
 """
 
 import argparse
+import ctypes
 import re
 import os
 import shlex
@@ -160,44 +169,84 @@ def snapshot(root):
     return files
 
 
+_xxhash = ctypes.CDLL("libxxhash.so.0")
+_xxhash.XXH3_64bits.restype = ctypes.c_uint64
+_xxhash.XXH3_64bits.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+
+
 def content_hash(path):
-    """64-bit FNV-1a of a file's bytes, as a manifest gives it."""
-    h = 14695981039346656037
+    """XXH3 (64 bits) of a file's bytes, as a manifest gives it."""
     with open(path, "rb") as f:
-        for byte in f.read():
-            h = ((h ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
-    return h
+        data = f.read()
+    return _xxhash.XXH3_64bits(data, len(data))
 
 
-def manifest_problems(work, path, body):
-    """The manifest at `path` must list what `body` names, each entry as
-    the file beside it is now."""
-    full = os.path.join(work, path)
-    try:
-        with open(full, "rb") as f:
-            lines = f.read().decode("utf-8").split("\n")
-    except OSError:
-        return ["manifest %s was not written" % path]
-    if lines[0] != "trexl-manifest 2" or lines[-1] != "":
-        return ["manifest %s has no header or no final line end" % path]
-    names, problems = [], []
-    root = os.path.dirname(full)
+def read_manifest(full):
+    """The entries of the manifest at `full`: (role, name, fields), or a
+    problem."""
+    with open(full, "rb") as f:
+        lines = f.read().decode("utf-8").split("\n")
+    if lines[0] != "trexl-manifest 3" or lines[-1] != "":
+        return None, "manifest %s has no header or no final line end" % full
+    entries = []
     for line in lines[1:-1]:
-        fields = line.split(" ", 6 if line.startswith("f ") else 2)
-        name = fields[-1]
-        names.append("%s %s" % (fields[0], name))
-        st = os.lstat(os.path.join(root, name))
+        role = line[0]
+        fields = line.split(" ", {"f": 7, "d": 2}.get(role, 6))
+        entries.append((role, fields[-1], fields[1:-1]))
+    return entries, None
+
+
+def manifest_problems(work, path, expected):
+    """The manifest at `path` must list each file beside it as it is now;
+    an output's base must be the bytes of the output where the entry says
+    the output is its base; with `expected`, the outputs, copies and
+    conflict files it lists (bases and directories go without saying).
+    Returns the problems and the files the manifest accounts for (its
+    bases, copies and conflict files)."""
+    full = os.path.join(work, path)
+    if not os.path.exists(full):
+        return ["manifest %s was not written" % path], set()
+    entries, problem = read_manifest(full)
+    if problem:
+        return [problem], set()
+    problems, names, implied = [], [], set()
+    root = os.path.dirname(full)
+    outputs = {}
+    for role, name, fields in entries:
+        if role in "fcn":
+            names.append("%s %s" % (role, name))
+        if role in "bcn":
+            implied.add(os.path.normpath(os.path.join(os.path.dirname(path), name)))
+        target = os.path.join(root, name)
+        if not os.path.lexists(target):
+            problems.append("manifest %s lists %s, which is not there" % (path, name))
+            continue
+        st = os.lstat(target)
         got = [str(st.st_ino)]
-        if fields[0] == "f":
+        if role != "d":
             got += [str(st.st_size), str(st.st_mtime_ns // 10**9), str(st.st_mtime_ns % 10**9),
-                    "%016x" % content_hash(os.path.join(root, name))]
-        if fields[1:-1] != got:
-            problems.append("manifest %s: %s is not as the file is" % (path, line))
-    expected = body.decode("utf-8").splitlines()
-    if names != expected:
-        problems.append("manifest %s lists:\n%s\nexpected:\n%s" % (
-            path, "\n".join(names), "\n".join(expected)))
-    return problems
+                    "%016x" % content_hash(target)]
+        if role == "f":
+            outputs[name] = fields
+            got.append(fields[-1])
+        if fields != got:
+            problems.append("manifest %s: %s %s is not as the file is" % (path, role, name))
+    for role, name, fields in entries:
+        if role != "b":
+            continue
+        output = name[len(".trexl/base/"):]
+        if output not in outputs or outputs[output][-1] != fields[-1]:
+            problems.append("manifest %s: base %s is no base of an output" % (path, name))
+        elif outputs[output][4] == outputs[output][5]:
+            with open(os.path.join(root, name), "rb") as a, open(os.path.join(root, output), "rb") as b:
+                if a.read() != b.read():
+                    problems.append("manifest %s: base %s differs from its output" % (path, name))
+    if expected is not None:
+        expected = expected.decode("utf-8").splitlines()
+        if names != expected:
+            problems.append("manifest %s lists:\n%s\nexpected:\n%s" % (
+                path, "\n".join(names), "\n".join(expected)))
+    return problems, implied
 
 
 def xmllint(args, cwd):
@@ -316,7 +365,32 @@ def check_case_in(trexl, case, top):
                 problems.append("file %s was changed" % path)
         elif kind == "manifest":
             expected_files[os.path.normpath(path)] = None
-            problems += manifest_problems(work, path, body)
+            found, implied = manifest_problems(work, path, body)
+            problems += found
+            expected_files.update((name, None) for name in implied)
+    # A manifest the case does not name is checked all the same, and
+    # accounts for the bases, copies and conflict files it lists.
+    for path in after:
+        if os.path.basename(path) == ".trexl-manifest" and path not in expected_files:
+            expected_files[path] = None
+            if before.get(path) == after[path]:
+                continue
+            found, implied = manifest_problems(work, path, None)
+            problems += found
+            expected_files.update((name, None) for name in implied)
+    # The base of a file outside an output directory is kept beside it: its
+    # bytes, unless the case names it.
+    for path, content in after.items():
+        parts = path.split(os.sep)
+        if path in expected_files or len(parts) < 3 or parts[-3:-1] != [".trexl", "base"]:
+            continue
+        output = os.path.join(*(parts[:-3] + [parts[-1]]))
+        if output not in after:
+            continue
+        expected_files[path] = None
+        # One this run kept as the user left it has the base it had.
+        if after[output] != content and before.get(output) != after[output]:
+            problems.append("base %s differs from %s" % (path, output))
     for path, content in after.items():
         if path in expected_files:
             continue
@@ -433,9 +507,12 @@ def show_case(trexl, case):
             if after[path][0] == "file" and (before.get(path) != after[path] or path in kinds):
                 if os.path.basename(path) == ".trexl-manifest":
                     print("--- manifest %s" % path)
-                    for line in after[path][1].decode("utf-8").splitlines()[1:]:
-                        fields = line.split(" ", 6 if line.startswith("f ") else 2)
-                        print("%s %s" % (fields[0], fields[-1]))
+                    entries, _ = read_manifest(os.path.join(top, path))
+                    for role, name, _ in entries or []:
+                        if role in "fcn":
+                            print("%s %s" % (role, name))
+                    continue
+                if "/.trexl/base/" in "/" + path:
                     continue
                 print("--- %s %s" % (kinds.get(path, "expect"), path))
                 print(encode_body(after[path][1]))

@@ -3,6 +3,7 @@
 #include "app/TrexlMessages.h"
 #include "app/ParseThread.h"
 #include "app/LongOptions.h"
+#include "app/CommitReporter.h"
 
 #include "text/NameSpeller.h"
 #include "text/OutputStreams.h"
@@ -359,7 +360,7 @@ void TrexlApp::checkCatalogs()
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
   outputOptions_.settle();
-  pending_.overwriteEdited(outputOptions_.overwriteEdited);
+  pending_.setEditFlags(outputOptions_.merge, outputOptions_.overwriteEdited);
   setup_.sdataChars = outputOptions_.sdataAsChars && !outputOptions_.sdataAsPis ? &sdataChars_ : 0;
   setup_.dtdFlags = dtdFlags();
   setup_.parser = &parser_;
@@ -432,24 +433,13 @@ int TrexlApp::commit(int result)
   stdOutBytes_->close();
   trexl::CommitFailure failure;
   std::string leftover;
+  CommitReporter reporter(*this, documentName());
   if (!pending_.commit(inputs_.sources(), failure, leftover)) {
-    StringC name(convertInput(failure.file.c_str()));
-    if (failure.kind == trexl::CommitFailure::edited) {
-      for (const std::string &file : failure.editedFiles)
-        message(FileMessages::editedOutputFile, StringMessageArg(convertInput(file.c_str())));
-      message(FileMessages::editedOutputFilesKept);
-    }
-    else if (failure.kind == trexl::CommitFailure::overwritesSource)
-      message(FileMessages::overwritesSource, StringMessageArg(name),
-              StringMessageArg(convertInput(failure.source.c_str())));
-    else if (failure.kind == trexl::CommitFailure::overwritesDocument)
-      message(FileMessages::overwritesDocument, StringMessageArg(name),
-              StringMessageArg(documentName()));
-    else
-      message(FileMessages::cannotCommitOutputFile, StringMessageArg(name),
-              StringMessageArg(convertInput(strerror(failure.error))));
+    reporter.failed(failure);
     return trexl::fatalExitStatus;
   }
+  if (reporter.done(pending_.report()))
+    result = trexl::fatalExitStatus;
   if (!leftover.empty())
     message(FileMessages::previousOutputLeft,
             StringMessageArg(convertInput(leftover.c_str())));
@@ -474,21 +464,24 @@ ErrorCountEventHandler *TrexlApp::makeEventHandler()
   return handler_;
 }
 
-// In the preserving mode, a document written below the output directory
-// makes one set with the entity and side files.
+// In the preserving mode the output directory keeps a manifest, by which
+// the next run tells its files from the user's; a document written below
+// it makes one set with the entity and side files.
 void TrexlApp::beginOutputSet()
 {
-  if ((outputOptions_.expandExternal && outputOptions_.expandInternal) || documentPath_.empty()
-      || !outputOptions_.overwrite)
+  if (outputOptions_.expandExternal && outputOptions_.expandInternal)
     return;
   const char *dir = setup_.outputDir && *setup_.outputDir ? setup_.outputDir : ".";
   std::string full = trexl::fullPath(dir), document = trexl::fullPath(documentPath_);
-  if (!full.empty() && !document.empty() && document != full
-      && trexl::pathWithin(document, full)) {
-    pending_.beginOutputSet(dir);
-    if (pending_.untrustedManifest())
-      message(FileMessages::untrustedManifest,
-              StringMessageArg(convertInput((std::string(dir) + "/" + trexl::DirectorySet::manifestName).c_str())));
+  bool oneSet = !documentPath_.empty() && outputOptions_.overwrite && !full.empty()
+                && !document.empty() && document != full && trexl::pathWithin(document, full);
+  pending_.beginOutputDirectory(dir, oneSet);
+  StringC manifest(convertInput((std::string(dir) + "/" + trexl::Manifest::fileName).c_str()));
+  if (pending_.manifestStatus() == trexl::Manifest::untrusted)
+    message(FileMessages::untrustedManifest, StringMessageArg(manifest));
+  else if (pending_.manifestStatus() == trexl::Manifest::refused) {
+    message(FileMessages::manifestNotFile, StringMessageArg(manifest));
+    throw trexl::FatalError();
   }
 }
 

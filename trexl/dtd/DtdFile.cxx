@@ -11,7 +11,9 @@
 #include "files/OutputFiles.h"
 #include "files/Paths.h"
 #include "files/PendingFiles.h"
+#include "files/ThreeWayMerge.h"
 #include "text/OutputStreams.h"
+#include "text/XmlOutputCommon.h"
 
 #include "Dtd.h"
 #include "ElementType.h"
@@ -213,6 +215,17 @@ std::string DtdFile::declarationBytes(const DtdDeclarations &declarations)
   return bytes.bytes();
 }
 
+// The line that says a file holds the user's edits, in the output encoding.
+std::string DtdFile::editedLine()
+{
+  MemoryOutputByteStream line;
+  Owner<OutputCharStream> stream(files_.makeStream(&line));
+  *stream << "<!-- edited: this file holds changes made to it, merged with the conversion -->";
+  stream->put(RE);
+  stream->flush();
+  return line.bytes();
+}
+
 static uint64_t hashOf(const char *p, size_t n)
 {
   trexl::Fnv1a fnv;
@@ -243,7 +256,13 @@ std::string DtdFile::place(const std::string &at, DtdFileHeader &header,
   if (!numbered) {
     if (holds(path))
       return path;
-    replaceable(path, header);
+    std::string edited;
+    DtdFileHeader theirs;
+    if (replaceable(path, header, edited, theirs)) {
+      bytes = settleEdited(path, edited, theirs, bytes, bytes.size() - body.size());
+      if (bytes.empty())
+        return path;
+    }
   }
   else {
     if (!trexl::firstNumberedName(path, [&](const std::string &name) {
@@ -258,15 +277,16 @@ std::string DtdFile::place(const std::string &at, DtdFileHeader &header,
 
 // Ends the run unless the file at `path` may be replaced by one with the
 // header `ours`: absent or not a file (which the output files judge), or
-// of the same DTD and flags, unedited since trexl wrote it (or -x
-// overwrite-edited), and no file the run reads or writes otherwise.
-void DtdFile::replaceable(const std::string &path, const DtdFileHeader &ours)
+// of the same DTD and flags, and no file the run reads or writes
+// otherwise. Below the output directory its manifest decides the rest.
+// Returns the file's bytes when the user edited it (what follows the
+// header is not what the header says), else false.
+bool DtdFile::replaceable(const std::string &path, const DtdFileHeader &ours,
+                          std::string &bytes, DtdFileHeader &theirs)
 {
-  if (!isRegularOrAbsent(path) || files_.inOutputSet(path) || trexl::isFreeName(path))
-    return;
+  if (!isRegularOrAbsent(path) || files_.inKeptDirectory(path) || trexl::isFreeName(path))
+    return false;
   files_.mayWrite(path, true);
-  std::string bytes;
-  DtdFileHeader theirs;
   StringC name(files_.pathToStringC(path));
   if (trexl::readFile(path, maxDtdFileSize, bytes) != 0 || !DtdFileHeader::read(bytes, theirs))
     fatal(app_, DtdMessages::notDtdFile, name);
@@ -280,15 +300,58 @@ void DtdFile::replaceable(const std::string &path, const DtdFileHeader &ours)
                  StringMessageArg(theirs.flagsName()), StringMessageArg(ours.flagsName()));
     throw trexl::FatalError();
   }
-  // Edited: what follows the header is not what the header says.
   size_t start = headerBytes(theirs).size();
-  if (options_.overwriteEdited
-      || (bytes.size() >= start
-          && hashOf(bytes.data() + start, bytes.size() - start) == theirs.declarations))
-    return;
-  app_.message(FileMessages::editedOutputFile, StringMessageArg(name));
-  app_.message(FileMessages::editedOutputFilesKept);
-  throw trexl::FatalError();
+  return bytes.size() < start
+         || hashOf(bytes.data() + start, bytes.size() - start) != theirs.declarations;
+}
+
+// The edited file at `path` (`edited`, with the header `theirs`), for the
+// new conversion `bytes`: merged with it (-x merge) from the base kept
+// beside it, or replaced, a copy kept (-x overwrite-edited); otherwise the
+// run ends. Returns the bytes to write; empty where the edited file stays
+// (a conflict, left for the user to merge).
+std::string DtdFile::settleEdited(const std::string &path, const std::string &edited,
+                                  const DtdFileHeader &theirs, const std::string &bytes,
+                                  size_t headerLength)
+{
+  StringC name(files_.pathToStringC(path));
+  std::string base, merged, why;
+  DtdFileHeader baseHeader;
+  size_t start = headerBytes(theirs).size();
+  bool trusted = trexl::readFile(files_.besideName(path, trexl::Manifest::base), maxDtdFileSize,
+                                 base) == 0
+                 && DtdFileHeader::read(base, baseHeader) && base.size() >= start
+                 && baseHeader.fingerprint == theirs.fingerprint
+                 && hashOf(base.data() + start, base.size() - start) == theirs.declarations;
+  trexl::CommitReport &report = files_.report();
+  if (options_.merge && trusted) {
+    trexl::ThreeWayMerge::Result result = trexl::ThreeWayMerge::merge(
+      base, edited, bytes, trexl::ThreeWayMerge::declarations, merged, why);
+    if (result == trexl::ThreeWayMerge::clean) {
+      report.merged.push_back(path);
+      // After the new header: the next run takes it for trexl's file, and
+      // for one that holds edits.
+      if (merged.compare(0, headerLength, bytes, 0, headerLength) == 0)
+        merged.insert(headerLength, editedLine());
+      return merged;
+    }
+    if (!options_.overwriteEdited) {
+      std::string conversion = path + ".new", last = path + ".base";
+      files_.addBeside(conversion, trexl::Manifest::conflict, &bytes);
+      files_.addBeside(last, trexl::Manifest::conflict, &base);
+      report.conflicts.push_back({ path, conversion, last, why });
+      return std::string();
+    }
+  }
+  if (!options_.overwriteEdited) {
+    app_.message(FileMessages::editedOutputFile, StringMessageArg(name));
+    app_.message(FileMessages::editedOutputFilesKept);
+    throw trexl::FatalError();
+  }
+  std::string copy = files_.besideName(path, trexl::Manifest::copy);
+  files_.addBeside(copy, trexl::Manifest::copy, &edited);
+  report.copies.push_back({ path, copy });
+  return bytes;
 }
 
 #ifdef SP_NAMESPACE

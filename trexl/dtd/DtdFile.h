@@ -11,8 +11,11 @@
 // A file whose header (DtdFileHeader.h) has the document's fingerprint is
 // taken as it is, edited or not: nothing is converted again, and the
 // internal subset keeps what the document's declares. A file of another
-// DTD, of other flags, or not written by trexl is never replaced, nor one
-// edited since (unless -x overwrite-edited); one of older sources is.
+// DTD, of other flags, or not written by trexl is never replaced; one of
+// older sources is. One edited since, outside the output directory (whose
+// manifest decides for the files below it), is merged with the new
+// conversion from the base kept beside it (-x merge), or replaced with a
+// copy kept beside it (-x overwrite-edited); else the run ends.
 //
 // Owns the file's name and what shapes its conversion, and the entity of
 // the document's external subset once the DTD starts. Converts through
@@ -64,7 +67,12 @@ private:
   std::string place(const std::string &at, DtdFileHeader &header,
                     const DtdDeclarations &declarations, bool numbered);
   std::string ownFileName(const std::vector<const DtdDeclarations::Declaration *> &changed);
-  void replaceable(const std::string &path, const DtdFileHeader &ours);
+  bool replaceable(const std::string &path, const DtdFileHeader &ours, std::string &bytes,
+                   DtdFileHeader &theirs);
+  std::string settleEdited(const std::string &path, const std::string &edited,
+                           const DtdFileHeader &theirs, const std::string &bytes,
+                           size_t headerLength);
+  std::string editedLine();
   StringC externalSubsetFile(const Dtd &dtd);
 
   const XmlOutputOptions &options_;

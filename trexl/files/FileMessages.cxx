@@ -40,8 +40,8 @@ const MessageType1 FileMessages::editedOutputFile(
   "%1 was changed since trexl wrote it, and is not replaced");
 const MessageType0 FileMessages::editedOutputFilesKept(
   MessageType::info, &appModule, 137,
-  "no output file was replaced: move the changed files away, or give -x overwrite-edited "
-  "to replace them");
+  "no output file was replaced: give -x merge to bring the changes of their sources into the "
+  "changed files, or -x overwrite-edited to replace them (a copy of each is kept)");
 const MessageType1 FileMessages::untrustedManifest(
   MessageType::warning, &appModule, 138,
   "%1 names files that are not plainly below its directory; it is ignored, and nothing it "
@@ -52,6 +52,30 @@ const MessageType4 FileMessages::numberedForDocument(
 const MessageType1 FileMessages::lineBreakInSystemId(
   MessageType::error, &appModule, 156,
   "the system identifier of entity %1 holds a line break, which no output file name may hold");
+const MessageType1 FileMessages::usersOwnFile(
+  MessageType::error, &appModule, 158, "%1 was not written by trexl, and is not replaced");
+const MessageType1 FileMessages::notRegularFile(
+  MessageType::error, &appModule, 159, "%1 is not a regular file, and is not replaced");
+const MessageType0 FileMessages::usersFilesKept(
+  MessageType::info, &appModule, 160,
+  "no output file was replaced: move those files away, or give -x overwrite-edited to replace "
+  "them (a copy of each is kept)");
+const MessageType1 FileMessages::editedFilesKept(
+  MessageType::info, &appModule, 161,
+  "changed files kept as they are, their sources unchanged: %1");
+const MessageType1 FileMessages::mergedFile(
+  MessageType::info, &appModule, 162,
+  "the changes of its source are merged into the changed file %1");
+const MessageType2 FileMessages::copyKept(
+  MessageType::info, &appModule, 163, "%1 is replaced; the file as it was is kept as %2");
+const MessageType4 FileMessages::conflictFile(
+  MessageType::error, &appModule, 164,
+  "the changes of the source of %1 conflict with the changes made to it (%4): it is kept as it "
+  "is, beside it the new conversion %2 and the last one %3; merge them into it "
+  "(diff3 -m FILE FILE.base FILE.new) and run again");
+const MessageType1 FileMessages::manifestNotFile(
+  MessageType::error, &appModule, 165,
+  "%1 is not a regular file: nothing is converted, and no output file is replaced");
 
 #ifdef SP_NAMESPACE
 }

@@ -1,6 +1,6 @@
 // The output files' messages: naming, placing, opening and committing them
 // (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 135 to 138, 140, 141,
-// 155 and 156 of the application module).
+// 155, 156 and 158 to 166 of the application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
 
@@ -29,6 +29,14 @@ struct FileMessages {
   static const MessageType1 previousOutputLeft;
   static const MessageType4 numberedForDocument;
   static const MessageType1 lineBreakInSystemId;
+  static const MessageType1 usersOwnFile;
+  static const MessageType1 notRegularFile;
+  static const MessageType0 usersFilesKept;
+  static const MessageType1 editedFilesKept;
+  static const MessageType1 mergedFile;
+  static const MessageType2 copyKept;
+  static const MessageType4 conflictFile;
+  static const MessageType1 manifestNotFile;
 };
 
 #ifdef SP_NAMESPACE

@@ -74,6 +74,8 @@ void OutputFiles::abandon(const std::string &temp)
 
 CheckedOutputByteStream *OutputFiles::rewriteFile(const std::string &temp, int &readFd)
 {
+  // Rewritten as a document of its own (-x xinclude).
+  pending_.setKind(temp, trexl::ThreeWayMerge::document);
   int fd = pending_.reopen(temp, readFd);
   if (fd < 0) {
     int error = errno;
@@ -101,6 +103,7 @@ OutputCharStream *OutputFiles::createSideFile(const char *name, CheckedOutputByt
   maybeCreateDirectories(trexl::dirName(path));
   std::string temp;
   file = openOutputFile(path, temp);
+  pending_.setKind(temp, trexl::ThreeWayMerge::declarations);
   OutputCharStream *s = makeStream(file);
   writeFileHeader(*s, false);
   s->flush();
@@ -305,10 +308,38 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
   maybeCreateDirectories(trexl::dirName(path));
   std::string temp;
   CheckedOutputByteStream *file = openOutputFile(final, temp);
+  pending_.setKind(temp, trexl::ThreeWayMerge::declarations);
   writeAllBytes(*file, bytes.data(), bytes.size());
   file->close();
   delete file;
+  if (!inKeptDirectory(final))
+    addBeside(besideName(final, trexl::Manifest::base), trexl::Manifest::base, &bytes);
   return final;
+}
+
+bool OutputFiles::inKeptDirectory(const std::string &path) const
+{
+  return pending_.inKeptDirectory(path);
+}
+
+std::string OutputFiles::besideName(const std::string &path, trexl::Manifest::Role role)
+{
+  std::string name = trexl::baseName(path);
+  std::string hidden = role == trexl::Manifest::copy ? trexl::Manifest::copyName(name)
+                                                     : trexl::Manifest::baseName(name);
+  return path.find('/') == std::string::npos ? hidden : trexl::dirName(path) + "/" + hidden;
+}
+
+void OutputFiles::addBeside(const std::string &path, trexl::Manifest::Role role,
+                            const std::string *bytes)
+{
+  if (!pending_.add(path, role, bytes, 0, false))
+    cannotOpen(app_, pathToStringC(path), errno);
+}
+
+trexl::CommitReport &OutputFiles::report()
+{
+  return pending_.report();
 }
 
 std::string OutputFiles::stringCToPath(const StringC &name)

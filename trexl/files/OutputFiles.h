@@ -20,6 +20,8 @@
 #include "StringC.h"
 #include "Vector.h"
 #include "core/XmlOutputOptions.h"
+#include "files/Manifest.h"
+#include "files/OutputDirectory.h"
 #include "text/OutputStreams.h"
 
 #include <functional>
@@ -95,7 +97,8 @@ public:
   // Gives up the file opened for `temp`: it is not to be put in place.
   void abandon(const std::string &temp);
   // The pending file `temp` started again, empty, to be written in place
-  // of what it held, which `readFd` receives a descriptor to read.
+  // of what it held (a document of its own), which `readFd` receives a
+  // descriptor to read.
   CheckedOutputByteStream *rewriteFile(const std::string &temp, int &readFd);
   // An unnamed file to convert a later reference into; `readFd` receives a
   // second descriptor to read it back.
@@ -127,7 +130,20 @@ public:
   // Writes the converted DTD, `bytes` in the output encoding, to `path`
   // (with -x no-overwrite, the first numbered name that is free); returns
   // the name it has. The caller has decided that `path` may be replaced.
+  // Outside the output directory the bytes go beside it too, as its base
+  // (besideName()); below it, its manifest keeps the base.
   std::string writeDtdFile(const std::string &path, const std::string &bytes);
+  // Whether `path` lies below the output directory whose manifest keeps
+  // what is written there.
+  bool inKeptDirectory(const std::string &path) const;
+  // Where the base or the copy of a file outside it is kept: in the hidden
+  // folder beside it (DIR/.trexl/base/NAME).
+  static std::string besideName(const std::string &path, trexl::Manifest::Role role);
+  // Writes `bytes` to `path` when the run is complete (a base, a copy, a
+  // conflict file); ends the run when it cannot be opened.
+  void addBeside(const std::string &path, trexl::Manifest::Role role, const std::string *bytes);
+  // What becomes of edited files, said when the run is complete.
+  trexl::CommitReport &report();
   // Whether an output file may be written at `path`: not over the
   // document being written nor over a file the run reads. Where it may
   // not, `report` says so and ends the run.

@@ -1,6 +1,5 @@
 #include "files/PendingFiles.h"
 
-#include "files/DirectorySet.h"
 #include "files/Paths.h"
 #include "files/SourceFiles.h"
 
@@ -76,13 +75,27 @@ int renameNoReplace(const char *from, const char *to)
   return unlink(from);
 }
 
-template <class File> bool fail(CommitFailure &failure, const File &file,
-                                CommitFailure::Kind kind, int error)
+template <class Pending> bool fail(CommitFailure &failure, const Pending &file,
+                                   CommitFailure::Kind kind, int error)
 {
   failure.kind = kind;
   failure.file = file.final;
   failure.error = error;
   return false;
+}
+
+bool writeAll(int fd, const char *p, size_t n)
+{
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w < 0)
+      return false;
+    p += w;
+    n -= w;
+  }
+  return true;
 }
 
 } // namespace
@@ -114,7 +127,7 @@ void PendingFiles::removeTemporaries()
   for (size_t i = 0; i < pending_.size(); i++)
     if (!pending_[i].temp.empty())
       unlink(pending_[i].temp.c_str());
-  outputSet_.discard();
+  directory_.set().discard();
 }
 
 void PendingFiles::removeMadeDirectories()
@@ -141,7 +154,9 @@ void PendingFiles::onSignal(int sig)
 // What must hold for every rename, checked before the first.
 bool PendingFiles::checkPreconditions(const SourceFiles &sources, CommitFailure &failure) const
 {
-  for (const Pending &file : pending_) {
+  for (const File &file : pending_) {
+    if (file.stays)
+      continue;
     if (const std::string *source = sources.find(file.final)) {
       failure.source = *source;
       return fail(failure, file, CommitFailure::overwritesSource, EEXIST);
@@ -167,24 +182,11 @@ bool PendingFiles::checkPreconditions(const SourceFiles &sources, CommitFailure 
   return true;
 }
 
-// The user's edits of what the previous run wrote are never replaced
-// unasked.
-bool PendingFiles::checkEdited(CommitFailure &failure) const
-{
-  if (overwriteEdited_)
-    return true;
-  for (const Pending &file : pending_)
-    if (outputSet_.changedSince(file.final))
-      failure.editedFiles.push_back(file.final);
-  if (failure.editedFiles.empty())
-    return true;
-  failure.kind = CommitFailure::edited;
-  return false;
-}
-
 bool PendingFiles::syncAll(CommitFailure &failure)
 {
-  for (const Pending &file : pending_) {
+  for (const File &file : pending_) {
+    if (file.stays)
+      continue;
     commitStep();
     if (!syncPath(file.temp) || chmod(file.temp.c_str(), file.mode) != 0)
       return fail(failure, file, CommitFailure::systemError, errno);
@@ -196,8 +198,9 @@ bool PendingFiles::syncAll(CommitFailure &failure)
 bool PendingFiles::renameAll(bool inSet, CommitFailure &failure)
 {
   for (int documents = 0; documents < 2; documents++)
-    for (Pending &file : pending_) {
-      if (file.document != (documents == 1) || file.inSet != inSet || file.temp.empty())
+    for (File &file : pending_) {
+      if (file.document != (documents == 1) || file.inSet != inSet || file.temp.empty()
+          || file.stays)
         continue;
       commitStep();
       if (inSet) {
@@ -213,38 +216,29 @@ bool PendingFiles::renameAll(bool inSet, CommitFailure &failure)
   return true;
 }
 
-std::vector<std::string> PendingFiles::finalNames(bool inSetOnly) const
-{
-  std::vector<std::string> names;
-  for (const Pending &file : pending_)
-    if (!inSetOnly || file.inSet || outputSet_.contains(file.final))
-      names.push_back(file.final);
-  return names;
-}
-
 // The set in place in one step, or, where the file system cannot exchange
 // directories, file by file from the sibling.
 bool PendingFiles::switchSet(CommitFailure &failure, std::string &leftover)
 {
-  std::vector<std::string> names = finalNames(true);
+  DirectorySet &set = directory_.set();
   commitStep();
-  if (!outputSet_.writeManifest(names) || !outputSet_.syncDirectories()) {
-    failure.file = outputSet_.directory();
+  if (!set.writeManifest(directory_.entries(*this, true)) || !set.syncDirectories()) {
+    failure.file = directory_.directory();
     failure.error = errno;
     return false;
   }
   commitStep();
-  if (outputSet_.exchange()) {
-    for (Pending &file : pending_)
+  if (set.exchange()) {
+    for (File &file : pending_)
       if (file.inSet)
         file.temp.clear();
-    leftover = outputSet_.removePrevious([this]() { commitStep(); });
+    leftover = set.removePrevious(directory_.accounted(), [this]() { commitStep(); });
     return true;
   }
-  outputSet_.moveOut();
+  set.moveOut();
   if (!renameAll(true, failure))
     return false;
-  DirectorySet::writeManifestFor(outputSet_.directory(), names);
+  directory_.finishInPlace(*this);
   return true;
 }
 
@@ -306,25 +300,29 @@ bool PendingFiles::isDocumentFile(const std::string &path) const
          && sameFile(file, document);
 }
 
-void PendingFiles::beginOutputSet(const std::string &dir)
+void PendingFiles::beginOutputDirectory(const std::string &dir, bool mayExchange)
 {
+  directory_.read(dir);
+  if (!mayExchange || directory_.manifestStatus() == Manifest::refused)
+    return;
   SignalBlock block;
-  outputSet_.begin(dir, manifestForNextRun_);
+  directory_.beginSet();
 }
 
 bool PendingFiles::inOutputSet(const std::string &path) const
 {
-  return outputSet_.active() && outputSet_.contains(path);
+  return directory_.set().active() && directory_.set().contains(path);
 }
 
 bool PendingFiles::makeOutputDirectories(const std::string &path,
                                          std::vector<std::string> &failed)
 {
-  if (outputSet_.active() && fullPath(path) == outputSet_.directory())
+  const DirectorySet &set = directory_.set();
+  if (set.active() && fullPath(path) == directory_.directory())
     return true;
-  if (outputSet_.active() && outputSet_.contains(path)) {
+  if (set.active() && set.contains(path)) {
     SignalBlock block;
-    if (outputSet_.makeDirectories(path))
+    if (directory_.set().makeDirectories(path))
       return true;
     failed.push_back(path);
     return false;
@@ -346,39 +344,53 @@ bool PendingFiles::makeOutputDirectories(const std::string &path,
 int PendingFiles::open(const std::string &path, bool numbered, bool isDocument,
                        std::string &temp)
 {
-  Pending file;
+  File file;
   file.final = path;
   file.numbered = numbered;
   file.document = isDocument;
-  file.inSet = !numbered && outputSet_.active() && outputSet_.contains(path);
+  file.kind = isDocument ? ThreeWayMerge::document : ThreeWayMerge::entity;
   file.mode = newFileMode_;
   struct stat status;
   if (lstat(path.c_str(), &status) == 0) {
     errno = numbered ? EEXIST : S_ISLNK(status.st_mode) ? ELOOP
-            : S_ISDIR(status.st_mode) ? EISDIR : 0;
+            : S_ISDIR(status.st_mode) ? EISDIR
+            : S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? ENXIO : 0;
     if (errno != 0)
       return -1;
-    // A device or a pipe (/dev/null, say) cannot be replaced: written as
-    // it is.
+    // A device (/dev/null, say) cannot be replaced: written as it is.
     if (!S_ISREG(status.st_mode))
       return ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     // Set-ID bits would give whoever owns the new file what the old
     // file's owner granted.
     file.mode = status.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
   }
+  int fd = openTemporary(file);
+  if (fd >= 0)
+    temp = file.temp;
+  return fd;
+}
+
+// Registers `file` under a new temporary name: in the set's sibling, as
+// a numbered name's claim, or beside its final name.
+int PendingFiles::openTemporary(File &file)
+{
+  const std::string &path = file.final;
+  file.inSet = !file.numbered && inOutputSet(path);
+  file.inDirectory = directory_.kept() && directory_.contains(path);
   SignalBlock block;
   int fd;
   if (file.inSet) {
-    file.temp = outputSet_.inSibling(path);
+    file.temp = directory_.set().inSibling(path);
     std::vector<std::string> failed;
     if (!makeOutputDirectories(dirName(path), failed))
       return -1;
     fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
-  else if (numbered) {
+  else if (file.numbered) {
     file.temp = claimName(path);
     fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     // Taken between the look and the claim: by a run that has finished.
+    struct stat status;
     if (fd >= 0 && lstat(path.c_str(), &status) == 0) {
       close(fd);
       unlink(file.temp.c_str());
@@ -390,10 +402,8 @@ int PendingFiles::open(const std::string &path, bool numbered, bool isDocument,
     file.temp = tempName(path);
     fd = mkostemp(&file.temp[0], O_CLOEXEC);
   }
-  if (fd >= 0) {
-    temp = file.temp;
+  if (fd >= 0)
     pending_.push_back(file);
-  }
   return fd;
 }
 
@@ -413,6 +423,69 @@ int PendingFiles::openNumbered(std::string &path, bool isDocument, std::string &
   }
 }
 
+void PendingFiles::setKind(const std::string &temp, ThreeWayMerge::Kind kind)
+{
+  for (File &file : pending_)
+    if (file.temp == temp)
+      file.kind = kind;
+}
+
+bool PendingFiles::add(const std::string &path, Manifest::Role role, const std::string *bytes,
+                       const std::string *from, bool mayLink)
+{
+  File file;
+  file.final = path;
+  file.role = role;
+  file.mode = newFileMode_;
+  // A copy keeps the permissions of what it copies (a link shares them).
+  struct stat status;
+  if (from && stat(from->c_str(), &status) == 0)
+    file.mode = status.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
+  std::vector<std::string> failed;
+  if (!makeOutputDirectories(dirName(path), failed))
+    return false;
+  int fd = openTemporary(file);
+  if (fd < 0)
+    return false;
+  close(fd);
+  return replaceContent(pending_.size() - 1, bytes, from, mayLink);
+}
+
+bool PendingFiles::replaceContent(size_t i, const std::string *bytes, const std::string *from,
+                                  bool mayLink)
+{
+  SignalBlock block;
+  const std::string &temp = pending_[i].temp;
+  if (unlink(temp.c_str()) != 0)
+    return false;
+  // The same bytes, and its permissions: a link where the file system
+  // allows one.
+  if (from && mayLink && link(from->c_str(), temp.c_str()) == 0)
+    return true;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  bool ok;
+  if (bytes)
+    ok = writeAll(fd, bytes->data(), bytes->size());
+  else {
+    int in = ::open(from->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ok = in >= 0 && readChunks(in, [fd](const char *p, size_t n) { return writeAll(fd, p, n); });
+    if (in >= 0)
+      close(in);
+  }
+  int err = errno;
+  close(fd);
+  errno = err;
+  return ok;
+}
+
+void PendingFiles::stay(size_t i)
+{
+  SignalBlock block;
+  pending_[i].stays = true;
+}
+
 void PendingFiles::abandon(const std::string &temp)
 {
   SignalBlock block;
@@ -429,7 +502,7 @@ int PendingFiles::reopen(const std::string &temp, int &readFd)
   SignalBlock block;
   readFd = -1;
   bool pending = false;
-  for (const Pending &file : pending_)
+  for (const File &file : pending_)
     pending = pending || file.temp == temp;
   if (!pending) {
     errno = EINVAL;
@@ -446,14 +519,16 @@ int PendingFiles::reopen(const std::string &temp, int &readFd)
 bool PendingFiles::commit(const SourceFiles &sources, CommitFailure &failure,
                           std::string &leftover)
 {
+  // Decided before signals are blocked: reading and merging can take long.
+  bool ok = !directory_.kept() || directory_.settle(*this, failure, report_);
   SignalBlock block;
-  bool ok = checkEdited(failure) && checkPreconditions(sources, failure) && syncAll(failure)
-            && renameAll(false, failure);
-  if (ok && outputSet_.active())
+  ok = ok && checkPreconditions(sources, failure) && syncAll(failure)
+       && renameAll(false, failure);
+  if (ok && directory_.set().active())
     ok = switchSet(failure, leftover);
-  else if (ok && manifestForNextRun_) {
+  else if (ok && directory_.kept()) {
     commitStep();
-    DirectorySet::writeManifestFor(outputSet_.directory(), finalNames(true));
+    directory_.finishInPlace(*this);
   }
   int err = errno;
   removeTemporaries();

@@ -3,19 +3,23 @@
 // directory (".NAME.trexl-XXXXXX", or ".NAME.trexl-claim" for a numbered
 // name, which claims it) or, when the outputs form a directory set
 // (DirectorySet.h), at its own name in the set's hidden sibling. At the end
-// every rename's preconditions are checked before the first; then the
-// files are put in place, the document last, or the set is switched in one
-// step. A run that does not complete removes the temporary files and the
-// directories it made, and every final file is as it was.
+// the output directory settles what becomes of files edited since the last
+// run and of the user's own (OutputDirectory.h); every rename's
+// preconditions are checked before the first; then the files are put in
+// place, the document last, or the set is switched in one step. A run that
+// does not complete removes the temporary files and the directories it
+// made, and every final file is as it was.
 //
 // Owns the list of pending files, the directories the run made, the
-// directory set and what the document is. Made by the application, one
+// output directory and what the document is. Made by the application, one
 // per run; the output files open through it. The cleanup signal handler
 // reaches the one set of pending files that installSignalCleanup() named.
 #ifndef PendingFiles_INCLUDED
 #define PendingFiles_INCLUDED 1
 
-#include "files/DirectorySet.h"
+#include "files/Manifest.h"
+#include "files/OutputDirectory.h"
+#include "files/ThreeWayMerge.h"
 
 #include <functional>
 #include <string>
@@ -49,13 +53,34 @@ struct CommitFailure {
   std::string file;
   std::string source;
   int error = 0;
-  // With `edited`: every file the run would replace that the previous
-  // run's manifest lists, changed since.
+  // With `edited`: the files the run would replace that the previous
+  // run's manifest lists, changed since; those it does not list (the
+  // user's own); and those that are no regular file.
   std::vector<std::string> editedFiles;
+  std::vector<std::string> usersFiles;
+  std::vector<std::string> notFiles;
 };
 
 class PendingFiles {
 public:
+  // One pending file.
+  struct File {
+    std::string temp;
+    std::string final;
+    bool numbered = false;
+    bool document = false;
+    bool inSet = false;
+    mode_t mode = 0;
+    // Below the output directory: an output, or a base, copy or conflict
+    // file; with `kind`, what an output reads as.
+    bool inDirectory = false;
+    Manifest::Role role = Manifest::output;
+    ThreeWayMerge::Kind kind = ThreeWayMerge::entity;
+    // The previous file stays at the final name: this one is not put in
+    // place.
+    bool stays = false;
+  };
+
   // Reads TREXL_TEST_KILL_AT_COMMIT_STEP, the tests' way to stop a commit
   // at one of its steps.
   PendingFiles();
@@ -68,20 +93,29 @@ public:
   // written (standard output's file or the -o file).
   bool isDocumentFile(const std::string &path) const;
 
-  // The outputs below `dir`, the document among them, are one set: switched
-  // in one step when `dir` allows it (see DirectorySet::begin), else put in
-  // place one by one with a manifest for the next run. Called before the
+  // The outputs below `dir` keep a manifest for the next run, which tells
+  // what it may replace; with `mayExchange`, they and the document are one
+  // set, switched in one step where the directory allows it (see
+  // DirectorySet::begin), else put in place one by one. Called before the
   // first output is opened.
-  void beginOutputSet(const std::string &dir);
+  void beginOutputDirectory(const std::string &dir, bool mayExchange);
   // Whether `path` lies below the output set's directory, switched in one
   // step (a file there is written whatever the old set holds).
   bool inOutputSet(const std::string &path) const;
-  // Whether the previous run's manifest named what is not plainly below
-  // its directory (it was ignored).
-  bool untrustedManifest() const { return outputSet_.untrustedManifest(); }
-  // Files the previous run wrote and that were changed since are
-  // replaced too (-x overwrite-edited); by default they stop the commit.
-  void overwriteEdited(bool overwrite) { overwriteEdited_ = overwrite; }
+  // Whether `path` lies below the output directory, whose manifest keeps
+  // what is written there.
+  bool inKeptDirectory(const std::string &path) const
+  {
+    return directory_.kept() && directory_.contains(path);
+  }
+  // What became of edited files, as the run goes and at the commit.
+  CommitReport &report() { return report_; }
+  // How the previous run's manifest was read.
+  Manifest::Status manifestStatus() const { return directory_.manifestStatus(); }
+  // What becomes of files of the previous run edited since, and of the
+  // user's own: merged (-x merge), replaced with a copy kept
+  // (-x overwrite-edited); otherwise they stop the commit.
+  void setEditFlags(bool merge, bool overwrite) { directory_.setEditFlags(merge, overwrite); }
 
   // Creates the directory `path` and every missing directory above it
   // (never the root), remembering those it made, so that a run that does
@@ -92,17 +126,21 @@ public:
   // Opens a new temporary file for the final name `path` and registers it.
   // With `numbered`, the name is claimed (O_EXCL on its claim name): fails
   // with EEXIST when another run took it meanwhile. Without, a link or a
-  // directory at the final name fails with ELOOP or EISDIR; a device or a
-  // pipe there is opened as it is, not replaced. The final file gets the
-  // permissions of the file it replaces, without set-user-ID and
-  // set-group-ID, or those of a new file under the umask. Returns the
-  // descriptor, with the temporary name in `temp`, or -1 with errno set.
+  // directory at the final name fails with ELOOP or EISDIR, a pipe or a
+  // socket (which would block the run) with ENXIO; a device (/dev/null) is
+  // opened as it is, not replaced. The final file gets the permissions of
+  // the file it replaces, without set-user-ID and set-group-ID, or those of
+  // a new file under the umask. Returns the descriptor, with the temporary
+  // name in `temp`, or -1 with errno set.
   int open(const std::string &path, bool numbered, bool isDocument, std::string &temp);
   // Opens a new temporary file for the first free numbered name of `path`
   // (firstFreeName), claimed: one that another run claims first is passed
   // over. `path` receives the name taken; -1 with errno set when it cannot
   // be opened, EEXIST when all the names are taken.
   int openNumbered(std::string &path, bool isDocument, std::string &temp);
+  // What the pending file `temp` reads as, for a merge (an entity unless
+  // said otherwise, the document a document).
+  void setKind(const std::string &temp, ThreeWayMerge::Kind kind);
   // Removes the pending file whose temporary name is `temp`: it is not to
   // be put in place.
   void abandon(const std::string &temp);
@@ -112,16 +150,33 @@ public:
   // pending file).
   int reopen(const std::string &temp, int &readFd);
 
-  // Flushes every pending file to disk and puts it in place, with signals
-  // blocked (one that arrives meanwhile takes effect when it is done). A
-  // final name that is a file in `sources`, the document (for another
-  // file), a directory or a link, or a numbered name that was taken
-  // meanwhile, or a file the previous run wrote that was changed since
-  // (unless overwriteEdited), stops the commit before anything is renamed.
-  // Returns false with `failure` set, and removes what was not put in
-  // place. `leftover`
-  // receives the hidden directory where a previous set stayed when it
-  // could not be removed.
+  // The pending files, for the output directory's settling.
+  const std::vector<File> &files() const { return pending_; }
+  // Adds a pending file for `path` below the output directory in `role`,
+  // holding `bytes`, or else the bytes of the file at `from`: with
+  // `mayLink`, a link to it where the file system allows (for a file whose
+  // name then gets another file, or goes with the previous set). False
+  // with errno set.
+  bool add(const std::string &path, Manifest::Role role, const std::string *bytes,
+           const std::string *from, bool mayLink);
+  // The pending file `i` holds `bytes`, or else those of the file at
+  // `from` (linked, with `mayLink`, as add() does).
+  bool replaceContent(size_t i, const std::string *bytes, const std::string *from,
+                      bool mayLink);
+  // The pending file `i` is not put in place: the file at its final name
+  // stays as it is.
+  void stay(size_t i);
+
+  // Settles the output directory's edited files (before signals are
+  // blocked: it reads and merges), then flushes every pending file to
+  // disk and puts it in place, with signals blocked (one that arrives
+  // meanwhile takes effect when it is done). A final name that is a file
+  // in `sources`, the document (for another file), a directory or a link,
+  // or a numbered name that was taken meanwhile, or a file the settling
+  // refused, stops the commit before anything is renamed. Returns false
+  // with `failure` set, and removes what was not put in place; report()
+  // says what became of edited files. `leftover` receives the hidden
+  // directory where a previous set stayed when it could not be removed.
   bool commit(const SourceFiles &sources, CommitFailure &failure, std::string &leftover);
   // Removes every temporary file not yet renamed and the directories the
   // run made, and forgets them all.
@@ -139,32 +194,22 @@ private:
   PendingFiles(const PendingFiles &);    // undefined
   void operator=(const PendingFiles &);  // undefined
 
-  struct Pending {
-    std::string temp;
-    std::string final;
-    bool numbered;
-    bool document;
-    bool inSet;
-    mode_t mode;
-  };
   static void onSignal(int sig);
   void commitStep();
   void removeTemporaries();
   void removeMadeDirectories();
+  int openTemporary(File &file);
   bool checkPreconditions(const SourceFiles &sources, CommitFailure &failure) const;
-  bool checkEdited(CommitFailure &failure) const;
   bool syncAll(CommitFailure &failure);
   bool renameAll(bool inSet, CommitFailure &failure);
-  std::vector<std::string> finalNames(bool inSetOnly) const;
   bool switchSet(CommitFailure &failure, std::string &leftover);
 
   // Changed only with the cleanup signals blocked, so that a handler never
   // sees them half-changed.
-  std::vector<Pending> pending_;
+  std::vector<File> pending_;
   std::vector<std::string> madeDirectories_;
-  DirectorySet outputSet_;
-  bool manifestForNextRun_ = false;
-  bool overwriteEdited_ = false;
+  OutputDirectory directory_;
+  CommitReport report_;
   // The document: the -o file's real location, or standard output's file.
   std::string documentPath_;
   bool documentIsStdout_ = true;
