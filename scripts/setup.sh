@@ -14,10 +14,13 @@ need=
 # DTDs of the real documents for the test against the library's reading;
 # sgml-data: the XML versions of the ISO entity sets that the SDATA table
 # is generated from; docbook-xml: the DTD that the DocBook recipe's result
-# is validated against; trang and jing: the README's RELAX NG recipe.
-for pkg in g++ make cmake libgtest-dev libxml2-utils libosp5 python3 valgrind time \
+# is validated against; trang and jing: the README's RELAX NG recipe;
+# libgit2 and libxml2 (headers to build; -x merge alone loads them, at run
+# time): the three-way merge and the check of what it gives; libxxhash:
+# the manifests' content hash (XXH3), inlined.
+for pkg in g++ make cmake pkg-config libgtest-dev libxml2-utils libosp5 python3 valgrind time \
     clang libclang-rt-14-dev docbook w3c-sgml-lib sgml-data \
-    docbook-xml trang jing; do
+    docbook-xml trang jing libgit2-dev libxml2-dev libxxhash-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then
