@@ -45,11 +45,11 @@ void CommitReporter::failed(const trexl::CommitFailure &failure)
 bool CommitReporter::done(const trexl::CommitReport &report)
 {
   if (!report.kept.empty()) {
-    std::string list;
+    Vector<StringC> files;
     for (const std::string &file : report.kept)
-      list += (list.empty() ? "" : ", ") + file;
-    app_.message(FileMessages::editedFilesKept,
-                 StringMessageArg(path(std::to_string(report.kept.size()) + " (" + list + ")")));
+      files.push_back(path(file));
+    app_.message(FileMessages::editedFilesKept, NumberMessageArg(report.kept.size()),
+                 StringVectorMessageArg(files));
   }
   names(FileMessages::mergedFile, report.merged);
   for (const trexl::CommitReport::Copy &copy : report.copies)

@@ -429,11 +429,17 @@ int TrexlApp::generateEvents(ErrorCountEventHandler *eceh)
 // The run went to its end: every output takes its final name.
 int TrexlApp::commit(int result)
 {
-  // Standard output is complete only once its last bytes are written.
-  stdOutBytes_->close();
   trexl::CommitFailure failure;
   std::string leftover;
   CommitReporter reporter(*this, documentName());
+  // A run that replaces none of its files writes what is left of standard
+  // output no more than they.
+  if (!pending_.prepare(failure)) {
+    reporter.failed(failure);
+    return trexl::fatalExitStatus;
+  }
+  // Standard output is complete only once its last bytes are written.
+  stdOutBytes_->close();
   if (!pending_.commit(inputs_.sources(), failure, leftover)) {
     reporter.failed(failure);
     return trexl::fatalExitStatus;

@@ -60,9 +60,9 @@ const MessageType0 FileMessages::usersFilesKept(
   MessageType::info, &appModule, 160,
   "no output file was replaced: move those files away, or give -x overwrite-edited to replace "
   "them (a copy of each is kept)");
-const MessageType1 FileMessages::editedFilesKept(
+const MessageType2 FileMessages::editedFilesKept(
   MessageType::info, &appModule, 161,
-  "changed files kept as they are, their sources unchanged: %1");
+  "changed files kept as they are, their sources unchanged (%1): %2");
 const MessageType1 FileMessages::mergedFile(
   MessageType::info, &appModule, 162,
   "the changes of its source are merged into the changed file %1");
@@ -76,6 +76,9 @@ const MessageType4 FileMessages::conflictFile(
 const MessageType1 FileMessages::manifestNotFile(
   MessageType::error, &appModule, 165,
   "%1 is not a regular file: nothing is converted, and no output file is replaced");
+const MessageType1 FileMessages::outputIsPipe(
+  MessageType::error, &appModule, 166,
+  "output file %1 is a pipe or a socket, which trexl does not write into: name a file");
 
 #ifdef SP_NAMESPACE
 }

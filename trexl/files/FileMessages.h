@@ -32,11 +32,12 @@ struct FileMessages {
   static const MessageType1 usersOwnFile;
   static const MessageType1 notRegularFile;
   static const MessageType0 usersFilesKept;
-  static const MessageType1 editedFilesKept;
+  static const MessageType2 editedFilesKept;
   static const MessageType1 mergedFile;
   static const MessageType2 copyKept;
   static const MessageType4 conflictFile;
   static const MessageType1 manifestNotFile;
+  static const MessageType1 outputIsPipe;
 };
 
 #ifdef SP_NAMESPACE

@@ -200,14 +200,9 @@ void OutputDirectory::carryPrevious(PendingFiles &files)
         accounted_.insert(entry.name);
         continue;
       }
-      bool matches = Manifest::matches(entry, at, status, false);
+      Manifest::Entry carried = carriedEntry(entry, at, status);
       if (!set_.active()) {
-        carried_.push_back(entry);
-        if (matches && entry.hashKind != ContentHash::xxh3) {
-          Manifest::describe(at, entry.name, entry.role, carried_.back());
-          carried_.back().hasBase = entry.hasBase;
-          carried_.back().baseHash = entry.baseHash;
-        }
+        carried_.push_back(carried);
         continue;
       }
       const Manifest::Entry *listed;
@@ -222,8 +217,26 @@ void OutputDirectory::carryPrevious(PendingFiles &files)
       accounted_.insert(entry.name);
       if (edited)
         carriedOutputs.insert(entry.name);
-      verbatim_[entry.name] = entry;
+      carriedBases_[entry.name] = carried;
     }
+}
+
+// The entry of a file carried on (`previous`, at `at` now): as it is now,
+// with the base the previous entry names. One edited since without a base
+// (a manifest of version 2) keeps a base hash that is none of its own, so
+// that the next run still takes it for edited (and finds no base).
+Manifest::Entry OutputDirectory::carriedEntry(const Manifest::Entry &previous,
+                                              const std::string &at, const struct stat &status)
+{
+  Manifest::Entry entry = previous;
+  bool edited = !Manifest::matches(previous, at, status, false);
+  if (!Manifest::describe(at, previous.name, previous.role, entry))
+    return previous;
+  if (!previous.hasBase && edited && previous.role == Manifest::output) {
+    entry.hasBase = true;
+    entry.baseHash = ~entry.hash;
+  }
+  return entry;
 }
 
 std::vector<Manifest::Entry> OutputDirectory::entries(const PendingFiles &files,
@@ -236,33 +249,25 @@ std::vector<Manifest::Entry> OutputDirectory::entries(const PendingFiles &files,
     std::string name = nameOf(file.final);
     std::string at = inSibling && file.inSet ? set_.inSibling(file.final) : file.final;
     Manifest::Entry entry;
-    auto old = verbatim_.find(name);
-    struct stat status;
-    // Carried on and changed since: the entry that says so.
-    if (old != verbatim_.end()
-        && (lstat(at.c_str(), &status) != 0 || !Manifest::matches(old->second, at, status, false)))
-      entry = old->second;
-    else if (!Manifest::describe(at, name, file.role, entry))
-      continue;
-    byName[name] = entry;
+    if (Manifest::describe(at, name, file.role, entry))
+      byName[name] = entry;
   }
   // An output's base: what a carried entry says, or the hash of its base.
   for (auto &item : byName) {
     Manifest::Entry &entry = item.second;
     if (entry.role != Manifest::output)
       continue;
-    auto old = verbatim_.find(entry.name);
+    auto carried = carriedBases_.find(entry.name);
     auto base = byName.find(Manifest::baseName(entry.name));
-    entry.hasBase = old != verbatim_.end() ? old->second.hasBase : base != byName.end();
-    entry.baseHash = old != verbatim_.end() ? old->second.baseHash
-                     : base != byName.end() ? base->second.hash : 0;
+    entry.hasBase = carried != carriedBases_.end() ? carried->second.hasBase : base != byName.end();
+    entry.baseHash = carried != carriedBases_.end() ? carried->second.baseHash
+                     : base != byName.end()         ? base->second.hash
+                                                    : 0;
   }
   for (const Manifest::Entry &entry : carried_)
     byName.emplace(entry.name, entry);
   // The directories on the way.
-  std::string root = inSibling && set_.active() ? set_.inSibling(dir_ + "/x") : dir_ + "/x";
-  root.resize(root.size() - 2);
-
+  std::string root = inSibling && set_.active() ? set_.inSibling(dir_) : dir_;
   std::vector<std::string> names;
   for (const auto &item : byName)
     names.push_back(item.first);

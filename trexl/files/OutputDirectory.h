@@ -91,6 +91,8 @@ private:
   void addConflict(PendingFiles &files, size_t i, const std::string &name,
                    const EditedFiles::Decision &decision, CommitReport &report);
   void carryPrevious(PendingFiles &files);
+  static Manifest::Entry carriedEntry(const Manifest::Entry &previous, const std::string &at,
+                                      const struct stat &status);
   std::string path(const std::string &name) const { return given_ + "/" + name; }
 
   // Its full path, and as it was given.
@@ -106,9 +108,9 @@ private:
   std::set<std::string> conflicted_;
   std::set<std::string> based_;
   std::set<std::string> accounted_;
-  // Previous entries carried into the set: listed as they were where the
-  // file changed since (an edited output's says so), an output's base too.
-  std::map<std::string, Manifest::Entry> verbatim_;
+  // Previous entries carried into the set, which say what an output's
+  // base is.
+  std::map<std::string, Manifest::Entry> carriedBases_;
   // Previous entries the new manifest lists as they are (file by file:
   // files left where they are).
   std::vector<Manifest::Entry> carried_;

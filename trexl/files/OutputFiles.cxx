@@ -139,6 +139,8 @@ void OutputFiles::cannotOpen(CmdLineApp &app, const StringC &name, int error)
     app.message(FileMessages::outputIsDirectory, StringMessageArg(name));
   else if (error == ELOOP)
     app.message(FileMessages::outputIsLink, StringMessageArg(name));
+  else if (error == ENXIO)
+    app.message(FileMessages::outputIsPipe, StringMessageArg(name));
   else
     app.message(FileMessages::cannotOpenOutputFile, StringMessageArg(name),
                 StringMessageArg(app.convertInput(strerror(error))));

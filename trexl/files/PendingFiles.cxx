@@ -352,12 +352,16 @@ int PendingFiles::open(const std::string &path, bool numbered, bool isDocument,
   file.mode = newFileMode_;
   struct stat status;
   if (lstat(path.c_str(), &status) == 0) {
+    // A pipe would block the run until something reads it: only the
+    // document (named by the user, read by the user) is written into one.
     errno = numbered ? EEXIST : S_ISLNK(status.st_mode) ? ELOOP
             : S_ISDIR(status.st_mode) ? EISDIR
-            : S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? ENXIO : 0;
+            : (S_ISFIFO(status.st_mode) && !isDocument) || S_ISSOCK(status.st_mode) ? ENXIO
+            : 0;
     if (errno != 0)
       return -1;
-    // A device (/dev/null, say) cannot be replaced: written as it is.
+    // A device (/dev/null, say) or the document's pipe cannot be replaced:
+    // written as it is.
     if (!S_ISREG(status.st_mode))
       return ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     // Set-ID bits would give whoever owns the new file what the old
@@ -516,14 +520,20 @@ int PendingFiles::reopen(const std::string &temp, int &readFd)
   return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
+bool PendingFiles::prepare(CommitFailure &failure)
+{
+  if (!directory_.kept() || directory_.settle(*this, failure, report_))
+    return true;
+  removeAll();
+  return false;
+}
+
 bool PendingFiles::commit(const SourceFiles &sources, CommitFailure &failure,
                           std::string &leftover)
 {
-  // Decided before signals are blocked: reading and merging can take long.
-  bool ok = !directory_.kept() || directory_.settle(*this, failure, report_);
   SignalBlock block;
-  ok = ok && checkPreconditions(sources, failure) && syncAll(failure)
-       && renameAll(false, failure);
+  bool ok = checkPreconditions(sources, failure) && syncAll(failure)
+            && renameAll(false, failure);
   if (ok && directory_.set().active())
     ok = switchSet(failure, leftover);
   else if (ok && directory_.kept()) {

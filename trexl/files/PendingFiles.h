@@ -126,9 +126,10 @@ public:
   // Opens a new temporary file for the final name `path` and registers it.
   // With `numbered`, the name is claimed (O_EXCL on its claim name): fails
   // with EEXIST when another run took it meanwhile. Without, a link or a
-  // directory at the final name fails with ELOOP or EISDIR, a pipe or a
-  // socket (which would block the run) with ENXIO; a device (/dev/null) is
-  // opened as it is, not replaced. The final file gets the permissions of
+  // directory at the final name fails with ELOOP or EISDIR, a socket or a
+  // pipe (which would block the run; but for the document) with ENXIO; a
+  // device (/dev/null) or the document's pipe is opened as it is, not
+  // replaced. The final file gets the permissions of
   // the file it replaces, without set-user-ID and set-group-ID, or those of
   // a new file under the umask. Returns the descriptor, with the temporary
   // name in `temp`, or -1 with errno set.
@@ -167,13 +168,17 @@ public:
   // stays as it is.
   void stay(size_t i);
 
-  // Settles the output directory's edited files (before signals are
-  // blocked: it reads and merges), then flushes every pending file to
-  // disk and puts it in place, with signals blocked (one that arrives
-  // meanwhile takes effect when it is done). A final name that is a file
-  // in `sources`, the document (for another file), a directory or a link,
-  // or a numbered name that was taken meanwhile, or a file the settling
-  // refused, stops the commit before anything is renamed. Returns false
+  // Settles what becomes of the output directory's edited files and of
+  // the user's own (it reads and merges: not with signals blocked), adding
+  // the bases, copies and conflict files that follow. False with the
+  // refused files in `failure`: then nothing is put in place, and every
+  // pending file is removed.
+  bool prepare(CommitFailure &failure);
+  // Flushes every pending file to disk and puts it in place, with signals
+  // blocked (one that arrives meanwhile takes effect when it is done). A
+  // final name that is a file in `sources`, the document (for another
+  // file), a directory or a link, or a numbered name that was taken
+  // meanwhile, stops the commit before anything is renamed. Returns false
   // with `failure` set, and removes what was not put in place; report()
   // says what became of edited files. `leftover` receives the hidden
   // directory where a previous set stayed when it could not be removed.
