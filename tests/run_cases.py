@@ -59,7 +59,7 @@ One document under several command lines: a "--- run ARGS" section starts
 a run of its own, whose body holds its keys (status:, env:, xml:, ...);
 the sections after it (stdout, stderr, expect, ...) belong to that run, the
 sections before the first run (its files) to every run. Each run is a case
-of its own, named after the case and its arguments.
+of its own, named after the case, its arguments and its own setup.
 Every file that trexl writes must be named by an expect section. In the
 bodies, "<CR>" stands for a carriage return and "<xHH>" for the byte HH; a
 last line "<NOEOL>" means the body does not end in a line feed, and blank
@@ -143,12 +143,17 @@ def expand_runs(case):
     for n, start in enumerate(starts):
         end = starts[n + 1] if n + 1 < len(starts) else len(case.sections)
         _, args, body = case.sections[start]
-        run = Case("%s [%s]" % (case.name, args), case.origin)
+        run = Case("", case.origin)
         run.keys = dict(case.keys)
+        own = {}
         for line in body.decode("utf-8").splitlines():
             if line.strip():
                 key, _, value = line.partition(":")
-                run.keys[key.strip()] = value.strip()
+                own[key.strip()] = value.strip()
+        run.keys.update(own)
+        # Runs of the same arguments are told apart by their setup.
+        run.name = "%s [%s]" % (case.name, args) + (
+            " (%s)" % own["setup"] if "setup" in own else "")
         run.keys["args"] = args
         run.sections = shared + case.sections[start + 1:end]
         runs.append(run)
@@ -163,6 +168,9 @@ def snapshot(root):
             rel = os.path.relpath(full, root)
             if os.path.islink(full):
                 files[rel] = ("link", os.readlink(full))
+            elif not stat.S_ISREG(os.lstat(full).st_mode):
+                # A pipe a case planted: never opened.
+                files[rel] = ("special", stat.S_IFMT(os.lstat(full).st_mode))
             else:
                 with open(full, "rb") as f:
                     files[rel] = ("file", f.read())
@@ -396,8 +404,9 @@ def check_case_in(trexl, case, top):
             continue
         if before.get(path) != content:
             problems.append("unexpected file written: %s" % path)
+    removed = {os.path.normpath(path) for kind, path, _ in case.sections if kind == "absent"}
     for path in before:
-        if path not in after:
+        if path not in after and path not in removed:
             problems.append("input file removed: %s" % path)
 
     xml_mode = case.keys.get("xml", "dtd" if status == 0 else "none")

@@ -485,6 +485,9 @@ void TrexlApp::beginOutputSet()
   StringC manifest(convertInput((std::string(dir) + "/" + trexl::Manifest::fileName).c_str()));
   if (pending_.manifestStatus() == trexl::Manifest::untrusted)
     message(FileMessages::untrustedManifest, StringMessageArg(manifest));
+  else if (pending_.manifestStatus() == trexl::Manifest::tooLarge)
+    message(FileMessages::manifestTooLarge, StringMessageArg(manifest),
+            NumberMessageArg(trexl::Manifest::maxBytes >> 20));
   else if (pending_.manifestStatus() == trexl::Manifest::refused) {
     message(FileMessages::manifestNotFile, StringMessageArg(manifest));
     throw trexl::FatalError();

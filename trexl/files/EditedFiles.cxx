@@ -39,6 +39,22 @@ bool EditedFiles::trustedBase(const Manifest::Entry &entry, const std::string &b
          && ContentHash::of(bytes.data(), bytes.size(), entry.hashKind) == entry.baseHash;
 }
 
+// A conflict that the user merged by hand: the file changed since the run
+// that left the new conversion beside it, which is then the base (the file
+// holds what it brought in). `base` receives it.
+bool EditedFiles::resolvedConflict(const std::string &path, const std::string &name,
+                                   const Manifest &manifest, const Manifest::Entry &entry,
+                                   std::string &base)
+{
+  const Manifest::Entry *conversion = manifest.find(name + ".new");
+  std::string at = path + ".new";
+  struct stat file, left;
+  return conversion && conversion->role == Manifest::conflict
+         && lstat(path.c_str(), &file) == 0 && !Manifest::matches(entry, path, file, false)
+         && lstat(at.c_str(), &left) == 0 && Manifest::matches(*conversion, at, left, false)
+         && readFile(at, maxFileBytes, base) == 0;
+}
+
 EditedFiles::Decision EditedFiles::decide(const std::string &path, const std::string &name,
                                           const Manifest &manifest, bool named,
                                           const std::string &conversion,
@@ -65,8 +81,10 @@ EditedFiles::Decision EditedFiles::decide(const std::string &path, const std::st
   // Without a base (a manifest of before them), nothing tells the user's
   // edits from the source's changes.
   std::string base;
-  if (!trustedBase(*decision.entry, basePath, base)
-      || readFile(conversion, maxFileBytes, decision.conversion) != 0)
+  if (!resolvedConflict(path, name, manifest, *decision.entry, base)
+      && !trustedBase(*decision.entry, basePath, base))
+    return decision;
+  if (readFile(conversion, maxFileBytes, decision.conversion) != 0)
     return decision;
   // The source did not change: a merge gives the edited file, and only
   // -x overwrite-edited alone asks to replace it.

@@ -8,7 +8,9 @@
 // conversion is its base (its source did not change; unless
 // -x overwrite-edited alone asks to replace it), merged with the new
 // conversion under -x merge, replaced with a copy kept under
-// -x overwrite-edited (where a merge does not take), or refused.
+// -x overwrite-edited (where a merge does not take), or refused. A
+// conflict that the user merged by hand (the file changed since the run
+// that left it) takes the conversion then as its base.
 //
 // Owns the flags that choose; reads the manifest it is given (not owned),
 // the files and their bases, bounded. Used by PendingFiles at the commit,
@@ -67,6 +69,9 @@ private:
   // The base at `basePath` where it is the one `entry` names, into `bytes`.
   static bool trustedBase(const Manifest::Entry &entry, const std::string &basePath,
                           std::string &bytes);
+  static bool resolvedConflict(const std::string &path, const std::string &name,
+                               const Manifest &manifest, const Manifest::Entry &entry,
+                               std::string &base);
   void mergeInto(Decision &decision, const std::string &path, ThreeWayMerge::Kind kind) const;
 
   bool merge_ = false;

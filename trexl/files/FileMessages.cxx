@@ -79,6 +79,10 @@ const MessageType1 FileMessages::manifestNotFile(
 const MessageType1 FileMessages::outputIsPipe(
   MessageType::error, &appModule, 166,
   "output file %1 is a pipe or a socket, which trexl does not write into: name a file");
+const MessageType2 FileMessages::manifestTooLarge(
+  MessageType::warning, &appModule, 167,
+  "%1 is larger than a manifest may be (%2 MiB); it is ignored, and nothing it names is "
+  "deleted");
 
 #ifdef SP_NAMESPACE
 }

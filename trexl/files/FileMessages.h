@@ -1,6 +1,6 @@
 // The output files' messages: naming, placing, opening and committing them
 // (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 135 to 138, 140, 141,
-// 155, 156 and 158 to 166 of the application module).
+// 155, 156 and 158 to 167 of the application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
 
@@ -38,6 +38,7 @@ struct FileMessages {
   static const MessageType4 conflictFile;
   static const MessageType1 manifestNotFile;
   static const MessageType1 outputIsPipe;
+  static const MessageType2 manifestTooLarge;
 };
 
 #ifdef SP_NAMESPACE

@@ -55,6 +55,8 @@ Manifest::Status Manifest::read(const std::string &dir)
     return absent;
   if (error == EINVAL)
     return refused;
+  if (error == EFBIG)
+    return tooLarge;
   if (error != 0 || !parse(text)) {
     entries_.clear();
     byName_.clear();

@@ -43,7 +43,7 @@ public:
     bool hasBase = false;
     uint64_t baseHash = 0;
   };
-  enum Status { absent, trusted, untrusted, refused };
+  enum Status { absent, trusted, untrusted, tooLarge, refused };
 
   static const char fileName[];
   // What a manifest may take: some 300,000 files' entries.
@@ -56,8 +56,9 @@ public:
 
   // Reads the manifest of the directory `dir` (its full path). Without
   // O_NONBLOCK a planted FIFO would block the run: a file that is not
-  // regular is refused; one that is too large, malformed or names what is
-  // not plainly below `dir` is untrusted. Either way nothing is listed.
+  // regular is refused; one that is too large, or malformed or naming
+  // what is not plainly below `dir` (untrusted), is not read. Either way
+  // nothing is listed.
   Status read(const std::string &dir);
   const Entry *find(const std::string &name) const;
   const std::vector<Entry> &entries() const { return entries_; }

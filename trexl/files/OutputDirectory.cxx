@@ -73,7 +73,7 @@ bool OutputDirectory::settle(PendingFiles &files, CommitFailure &failure, Commit
   for (size_t i = 0; i < n; i++) {
     const PendingFiles::File file = files.files()[i];
     std::string name = file.inDirectory ? nameOf(file.final) : "";
-    if (!file.inDirectory || file.role != Manifest::output || file.stays || based_.count(name))
+    if (!file.inDirectory || file.role != Manifest::output || based_.count(name))
       continue;
     if (!files.add(path(Manifest::baseName(name)), Manifest::base, 0, &file.temp, false)) {
       failure.file = path(Manifest::baseName(name));
@@ -116,7 +116,7 @@ void OutputDirectory::decide(PendingFiles &files, size_t i, CommitFailure &failu
   }
   case EditedFiles::keep:
     report.kept.push_back(file.final);
-    keepPrevious(files, i, name);
+    keepPrevious(files, i, name, decision.bytes);
     break;
   case EditedFiles::merged:
     // Its base is the new conversion.
@@ -131,18 +131,14 @@ void OutputDirectory::decide(PendingFiles &files, size_t i, CommitFailure &failu
   }
 }
 
-// The file the user left at the final name of the pending file `i` stays,
-// with its base: in the new set (linked), or where it is.
-void OutputDirectory::keepPrevious(PendingFiles &files, size_t i, const std::string &name)
+// The file the user left at the final name of the pending file `i` stays
+// (linked in its place, or copied), with `base` as its base.
+void OutputDirectory::keepPrevious(PendingFiles &files, size_t i, const std::string &name,
+                                   const std::string &base)
 {
-  const PendingFiles::File file = files.files()[i];
-  if (!file.inSet) {
-    files.stay(i);
-    return;
-  }
-  std::string base = path(Manifest::baseName(name));
-  files.replaceContent(i, 0, &file.final, true);
-  files.add(base, Manifest::base, 0, &base, true);
+  const std::string final = files.files()[i].final;
+  files.replaceContent(i, 0, &final, true);
+  files.add(path(Manifest::baseName(name)), Manifest::base, &base, 0, false);
   based_.insert(name);
 }
 
@@ -162,13 +158,13 @@ void OutputDirectory::addConflict(PendingFiles &files, size_t i, const std::stri
     if (lstat(at->c_str(), &status) == 0 && (!entry || entry->role != Manifest::conflict)) {
       report.conflicts.push_back(conflict);
       report.conflicts.back().why = "\"" + *at + "\" is the user's own";
-      keepPrevious(files, i, name);
+      keepPrevious(files, i, name, decision.bytes);
       return;
     }
   }
   files.add(conflict.conversion, Manifest::conflict, &decision.conversion, 0, false);
   files.add(conflict.base, Manifest::conflict, &decision.bytes, 0, false);
-  keepPrevious(files, i, name);
+  keepPrevious(files, i, name, decision.bytes);
   report.conflicts.push_back(conflict);
 }
 
@@ -181,7 +177,7 @@ void OutputDirectory::carryPrevious(PendingFiles &files)
 {
   std::set<std::string> written, carriedOutputs;
   for (const PendingFiles::File &file : files.files())
-    if (file.inDirectory && !file.stays)
+    if (file.inDirectory)
       written.insert(nameOf(file.final));
   for (int pass = 0; pass < 2; pass++)
     for (const Manifest::Entry &entry : previous_.entries()) {
@@ -244,7 +240,7 @@ std::vector<Manifest::Entry> OutputDirectory::entries(const PendingFiles &files,
 {
   std::map<std::string, Manifest::Entry> byName;
   for (const PendingFiles::File &file : files.files()) {
-    if (!file.inDirectory || file.stays)
+    if (!file.inDirectory)
       continue;
     std::string name = nameOf(file.final);
     std::string at = inSibling && file.inSet ? set_.inSibling(file.final) : file.final;

@@ -87,7 +87,8 @@ public:
 
 private:
   void decide(PendingFiles &files, size_t i, CommitFailure &failure, CommitReport &report);
-  void keepPrevious(PendingFiles &files, size_t i, const std::string &name);
+  void keepPrevious(PendingFiles &files, size_t i, const std::string &name,
+                    const std::string &base);
   void addConflict(PendingFiles &files, size_t i, const std::string &name,
                    const EditedFiles::Decision &decision, CommitReport &report);
   void carryPrevious(PendingFiles &files);

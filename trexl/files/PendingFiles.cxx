@@ -155,8 +155,6 @@ void PendingFiles::onSignal(int sig)
 bool PendingFiles::checkPreconditions(const SourceFiles &sources, CommitFailure &failure) const
 {
   for (const File &file : pending_) {
-    if (file.stays)
-      continue;
     if (const std::string *source = sources.find(file.final)) {
       failure.source = *source;
       return fail(failure, file, CommitFailure::overwritesSource, EEXIST);
@@ -185,8 +183,6 @@ bool PendingFiles::checkPreconditions(const SourceFiles &sources, CommitFailure 
 bool PendingFiles::syncAll(CommitFailure &failure)
 {
   for (const File &file : pending_) {
-    if (file.stays)
-      continue;
     commitStep();
     if (!syncPath(file.temp) || chmod(file.temp.c_str(), file.mode) != 0)
       return fail(failure, file, CommitFailure::systemError, errno);
@@ -199,8 +195,7 @@ bool PendingFiles::renameAll(bool inSet, CommitFailure &failure)
 {
   for (int documents = 0; documents < 2; documents++)
     for (File &file : pending_) {
-      if (file.document != (documents == 1) || file.inSet != inSet || file.temp.empty()
-          || file.stays)
+      if (file.document != (documents == 1) || file.inSet != inSet || file.temp.empty())
         continue;
       commitStep();
       if (inSet) {
@@ -211,6 +206,12 @@ bool PendingFiles::renameAll(bool inSet, CommitFailure &failure)
                                    : rename(file.temp.c_str(), file.final.c_str()) == 0;
       if (!renamed)
         return fail(failure, file, CommitFailure::systemError, errno);
+      // A link to the file already there (one kept as the user left it)
+      // is not renamed over it: what is left of it goes.
+      struct stat temp, final;
+      if (lstat(file.temp.c_str(), &temp) == 0 && lstat(file.final.c_str(), &final) == 0
+          && sameFile(temp, final))
+        unlink(file.temp.c_str());
       file.temp.clear();
     }
   return true;
@@ -482,12 +483,6 @@ bool PendingFiles::replaceContent(size_t i, const std::string *bytes, const std:
   close(fd);
   errno = err;
   return ok;
-}
-
-void PendingFiles::stay(size_t i)
-{
-  SignalBlock block;
-  pending_[i].stays = true;
 }
 
 void PendingFiles::abandon(const std::string &temp)

@@ -76,9 +76,6 @@ public:
     bool inDirectory = false;
     Manifest::Role role = Manifest::output;
     ThreeWayMerge::Kind kind = ThreeWayMerge::entity;
-    // The previous file stays at the final name: this one is not put in
-    // place.
-    bool stays = false;
   };
 
   // Reads TREXL_TEST_KILL_AT_COMMIT_STEP, the tests' way to stop a commit
@@ -164,9 +161,6 @@ public:
   // `from` (linked, with `mayLink`, as add() does).
   bool replaceContent(size_t i, const std::string *bytes, const std::string *from,
                       bool mayLink);
-  // The pending file `i` is not put in place: the file at its final name
-  // stays as it is.
-  void stay(size_t i);
 
   // Settles what becomes of the output directory's edited files and of
   // the user's own (it reads and merges: not with signals blocked), adding
