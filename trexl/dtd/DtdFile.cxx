@@ -256,12 +256,14 @@ std::string DtdFile::place(const std::string &at, DtdFileHeader &header,
   if (!numbered) {
     if (holds(path))
       return path;
-    std::string edited;
+    std::string edited, written;
     DtdFileHeader theirs;
     if (replaceable(path, header, edited, theirs)) {
-      bytes = settleEdited(path, edited, theirs, bytes, bytes.size() - body.size());
-      if (bytes.empty())
+      written = settleEdited(path, edited, theirs, bytes, bytes.size() - body.size());
+      if (written.empty())
         return path;
+      // Merged, it holds the edits; its base is the conversion.
+      return files_.writeDtdFile(path, written, bytes);
     }
   }
   else {
@@ -272,7 +274,9 @@ std::string DtdFile::place(const std::string &at, DtdFileHeader &header,
     if (holds(path))
       return path;
   }
-  return files_.writeDtdFile(path, bytes);
+  std::string final = files_.writeDtdFile(path, bytes, bytes);
+  files_.markMerges(final, bytes.size() - body.size(), editedLine());
+  return final;
 }
 
 // Ends the run unless the file at `path` may be replaced by one with the

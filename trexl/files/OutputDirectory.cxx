@@ -119,6 +119,9 @@ void OutputDirectory::decide(PendingFiles &files, size_t i, CommitFailure &failu
     keepPrevious(files, i, name, decision.bytes);
     break;
   case EditedFiles::merged:
+    if (!file.mark.empty()
+        && decision.bytes.compare(0, file.markAt, decision.conversion, 0, file.markAt) == 0)
+      decision.bytes.insert(file.markAt, file.mark);
     // Its base is the new conversion.
     files.replaceContent(i, &decision.bytes, 0, false);
     files.add(path(Manifest::baseName(name)), Manifest::base, &decision.conversion, 0, false);

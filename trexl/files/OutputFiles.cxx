@@ -304,7 +304,8 @@ bool OutputFiles::inOutputSet(const std::string &path) const
   return pending_.inOutputSet(path);
 }
 
-std::string OutputFiles::writeDtdFile(const std::string &path, const std::string &bytes)
+std::string OutputFiles::writeDtdFile(const std::string &path, const std::string &bytes,
+                                      const std::string &base)
 {
   std::string final(path);
   maybeCreateDirectories(trexl::dirName(path));
@@ -315,8 +316,13 @@ std::string OutputFiles::writeDtdFile(const std::string &path, const std::string
   file->close();
   delete file;
   if (!inKeptDirectory(final))
-    addBeside(besideName(final, trexl::Manifest::base), trexl::Manifest::base, &bytes);
+    addBeside(besideName(final, trexl::Manifest::base), trexl::Manifest::base, &base);
   return final;
+}
+
+void OutputFiles::markMerges(const std::string &path, size_t at, const std::string &mark)
+{
+  pending_.setMergeMark(path, at, mark);
 }
 
 bool OutputFiles::inKeptDirectory(const std::string &path) const

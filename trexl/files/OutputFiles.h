@@ -130,9 +130,14 @@ public:
   // Writes the converted DTD, `bytes` in the output encoding, to `path`
   // (with -x no-overwrite, the first numbered name that is free); returns
   // the name it has. The caller has decided that `path` may be replaced.
-  // Outside the output directory the bytes go beside it too, as its base
+  // Outside the output directory `base` (the conversion, where `bytes`
+  // holds the user's edits merged in) goes beside it too, as its base
   // (besideName()); below it, its manifest keeps the base.
-  std::string writeDtdFile(const std::string &path, const std::string &bytes);
+  std::string writeDtdFile(const std::string &path, const std::string &bytes,
+                           const std::string &base);
+  // Where the output directory merges the file written at `path` with the
+  // user's edits, it gains `mark` after its first `at` bytes.
+  void markMerges(const std::string &path, size_t at, const std::string &mark);
   // Whether `path` lies below the output directory whose manifest keeps
   // what is written there.
   bool inKeptDirectory(const std::string &path) const;

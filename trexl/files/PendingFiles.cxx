@@ -435,6 +435,15 @@ void PendingFiles::setKind(const std::string &temp, ThreeWayMerge::Kind kind)
       file.kind = kind;
 }
 
+void PendingFiles::setMergeMark(const std::string &path, size_t at, const std::string &mark)
+{
+  for (File &file : pending_)
+    if (file.final == path) {
+      file.markAt = at;
+      file.mark = mark;
+    }
+}
+
 bool PendingFiles::add(const std::string &path, Manifest::Role role, const std::string *bytes,
                        const std::string *from, bool mayLink)
 {

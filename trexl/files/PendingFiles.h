@@ -76,6 +76,11 @@ public:
     bool inDirectory = false;
     Manifest::Role role = Manifest::output;
     ThreeWayMerge::Kind kind = ThreeWayMerge::entity;
+    // What a merged file gains after its first `markAt` bytes, where they
+    // are the new conversion's (the DTD file's header says it holds
+    // edits).
+    size_t markAt = 0;
+    std::string mark;
   };
 
   // Reads TREXL_TEST_KILL_AT_COMMIT_STEP, the tests' way to stop a commit
@@ -139,6 +144,9 @@ public:
   // What the pending file `temp` reads as, for a merge (an entity unless
   // said otherwise, the document a document).
   void setKind(const std::string &temp, ThreeWayMerge::Kind kind);
+  // What the pending file for the final name `path` gains after its first
+  // `at` bytes when it is merged (see File::mark).
+  void setMergeMark(const std::string &path, size_t at, const std::string &mark);
   // Removes the pending file whose temporary name is `temp`: it is not to
   // be put in place.
   void abandon(const std::string &temp);
