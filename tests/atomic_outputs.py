@@ -154,6 +154,8 @@ def planted_directory(trexl, work):
 
 
 def write_book(top, version, chapters=50):
+    """Chapters of a few lines; version 2 changes each but the second on its
+    last line."""
     with open(os.path.join(top, "book.sgm"), "w") as f:
         f.write("<!DOCTYPE book [<!ELEMENT book - - (chapter+)><!ELEMENT chapter - - (#PCDATA)>\n")
         for i in range(chapters):
@@ -161,7 +163,19 @@ def write_book(top, version, chapters=50):
         f.write("]><book>" + "".join("&ch%02d;" % i for i in range(chapters)) + "</book>\n")
     for i in range(chapters):
         with open(os.path.join(top, "ch%02d.sgm" % i), "w") as f:
-            f.write("<chapter>chapter %d, version %d</chapter>" % (i, version))
+            f.write("<chapter>chapter %d\nsecond line\nthird line\nversion %d</chapter>"
+                    % (i, 1 if i == 1 else version))
+
+
+def edit_outputs(out):
+    """The user's edits of two chapters: one whose source changes (merged),
+    one whose source does not (kept)."""
+    for name in ("ch00.xml", "ch01.xml"):
+        path = os.path.join(out, name)
+        with open(path) as f:
+            text = f.read()
+        with open(path, "w") as f:
+            f.write(text.replace("second line", "second line, edited"))
 
 
 def output_files(out):
@@ -174,37 +188,40 @@ def output_files(out):
     return files
 
 
-def killed_commits(trexl, work, one_step):
+def killed_commits(trexl, work, one_step, merging):
     """SIGKILL at each step of the commit of a 50-chapter book, in turn.
     Each trial converts the first version afresh (a copy would change the
-    inodes that the previous run listed) and then the second."""
-    layout = "one step" if one_step else "file by file"
+    inodes that the previous run listed) and then the second; `merging`:
+    with two chapters edited between, under -x merge."""
+    layout = ("one step" if one_step else "file by file") + (", merging" if merging else "")
     args = [trexl, "-x", "no-expand-external", "-d", "out", "-o", "out/book.xml", "book.sgm"]
-    versions = {}
-    for version in (1, 2):
-        fresh = os.path.join(work, "fresh-%d" % version)
-        shutil.rmtree(fresh, ignore_errors=True)
-        os.makedirs(fresh)
-        write_book(fresh, version)
-        subprocess.run(args, cwd=fresh, check=True)
-        versions[version] = output_files(os.path.join(fresh, "out"))
-    old, new = versions[1], versions[2]
-    notes = b"the user's own file: the directory cannot be switched whole"
-    if not one_step:
-        old["notes.txt"] = new["notes.txt"] = notes
-    consistent, steps = True, 0
+    second = args[:1] + (["-x", "merge"] if merging else []) + args[1:]
+
+    def first_run(top):
+        write_book(top, 1)
+        subprocess.run(args, cwd=top, check=True)
+        if merging:
+            edit_outputs(os.path.join(top, "out"))
+        if not one_step:
+            with open(os.path.join(top, "out", "notes.txt"), "wb") as f:
+                f.write(b"the user's own file: the directory cannot be switched whole")
+        write_book(top, 2)
+
+    fresh = os.path.join(work, "fresh")
+    shutil.rmtree(fresh, ignore_errors=True)
+    os.makedirs(fresh)
+    first_run(fresh)
+    old = output_files(os.path.join(fresh, "out"))
+    subprocess.run(second, cwd=fresh, check=True)
+    new = output_files(os.path.join(fresh, "out"))
+    consistent, steps = old != new, 0
     for step in range(1, 1000):
         trial = os.path.join(work, "trial")
         shutil.rmtree(trial, ignore_errors=True)
         os.makedirs(trial)
-        write_book(trial, 1)
-        subprocess.run(args, cwd=trial, check=True)
-        if not one_step:
-            with open(os.path.join(trial, "out", "notes.txt"), "wb") as f:
-                f.write(notes)
-        write_book(trial, 2)
+        first_run(trial)
         env = dict(os.environ, TREXL_TEST_KILL_AT_COMMIT_STEP=str(step))
-        proc = subprocess.run(args, cwd=trial, env=env, stderr=subprocess.DEVNULL)
+        proc = subprocess.run(second, cwd=trial, env=env, stderr=subprocess.DEVNULL)
         seen = output_files(os.path.join(trial, "out"))
         if proc.returncode == 0:
             steps = step - 1
@@ -216,7 +233,7 @@ def killed_commits(trexl, work, one_step):
         if one_step:
             ok = seen == old or seen == new
         else:
-            ok = set(seen) == set(new) and all(seen[f] in (old[f], new[f]) for f in seen)
+            ok = set(seen) <= set(new) | set(old) and all(seen[f] in (old.get(f), new.get(f)) for f in seen)
             ok = ok and (seen["book.xml"] == old["book.xml"] or seen == new)
         consistent = consistent and ok
     check(consistent and steps > 50,
@@ -232,7 +249,8 @@ def main():
             interrupted(trexl, gen, work, sig)
         planted_directory(trexl, work)
         for one_step in (True, False):
-            killed_commits(trexl, work, one_step)
+            for merging in (False, True):
+                killed_commits(trexl, work, one_step, merging)
     finally:
         subprocess.run(["rm", "-rf", work])
     return 1 if failures else 0
