@@ -2,12 +2,20 @@
 // whole program in a directory of its own. The first byte picks the flag
 // set, so that the preserving mode is fuzzed as well as the default one;
 // the rest is the document, then, after each NUL byte, a file of its own
-// (e1.sgm, e2.sgm, ...) that the document's entities can name.
+// (e1.sgm, e2.sgm, ...) that the document's entities can name. Whatever
+// the input, a document the run commits (-o doc.xml), its entity files and
+// its XInclude documents read as XML: anything else is a failure.
 #include "app/trexl.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
@@ -40,6 +48,55 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
   return remove(path);
 }
 
+void quiet(void *, const char *, ...) {}
+
+// Whether the XML file at `path` reads (its DTD and entities loaded and
+// expanded, the network never asked). What libxml2 refuses to expand (a
+// loop, an amplification) is a bound of its own, not an ill-formed file.
+bool reads(const char *path)
+{
+  xmlResetLastError();
+  xmlDocPtr doc = xmlReadFile(path, 0, XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOENT
+                                         | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc) {
+    xmlFreeDoc(doc);
+    return true;
+  }
+  const xmlError *error = xmlGetLastError();
+  if (error && (error->code == XML_ERR_ENTITY_LOOP || error->code == XML_ERR_NO_MEMORY
+                || error->code == XML_IO_LOAD_ERROR || error->code == XML_ERR_UNDECLARED_ENTITY
+                || error->code == XML_WAR_UNDECLARED_ENTITY))
+    return true;
+  fprintf(stderr, "committed %s does not read: %s", path,
+          error && error->message ? error->message : "(no message)\n");
+  return false;
+}
+
+// The committed document, and every XML document beside it in out/ (the
+// XInclude chapters).
+void checkCommitted()
+{
+  struct stat status;
+  if (stat("doc.xml", &status) != 0)
+    return;
+  if (!reads("doc.xml"))
+    abort();
+  if (DIR *out = opendir("out")) {
+    while (struct dirent *entry = readdir(out)) {
+      std::string path = std::string("out/") + entry->d_name;
+      FILE *file = fopen(path.c_str(), "rb");
+      char start[16] = "";
+      bool document = file && fread(start, 1, 15, file) == 15
+                      && strncmp(start, "<?xml version=", 14) == 0;
+      if (file)
+        fclose(file);
+      if (document && !reads(path.c_str()))
+        abort();
+    }
+    closedir(out);
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -48,6 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
+  xmlSetGenericErrorFunc(0, quiet);
   return 0;
 }
 
@@ -78,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   argv.push_back(const_cast<char *>("trexl"));
   for (const char *flag : flags)
     argv.push_back(const_cast<char *>(flag));
+  argv.push_back(const_cast<char *>("-o"));
+  argv.push_back(const_cast<char *>("doc.xml"));
   argv.push_back(const_cast<char *>("doc.sgm"));
   argv.push_back(0);
   // A fatal condition ends the run as in the program: its status is 1.
@@ -85,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     OpenSP::TrexlApp app;
     app.run(int(argv.size() - 1), argv.data());
   }
+  checkCommitted();
   if (chdir(cwd) != 0)
     abort();
   free(cwd);

@@ -12,7 +12,10 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests"))
 import run_cases  # noqa: E402
 
-FLAG_SETS = 6
+# Every flag set of the harness: the rows of its table.
+with open(os.path.join(here, "fuzz_trexl.cxx")) as harness:
+    table = harness.read().split("flagSets = {", 1)[1].split("\n};", 1)[0]
+FLAG_SETS = sum(1 for line in table.splitlines() if line.startswith("  {"))
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
