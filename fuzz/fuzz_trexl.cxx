@@ -8,13 +8,12 @@
 #include "app/trexl.h"
 
 #include <libxml/parser.h>
+#include <libxml/xinclude.h>
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -50,51 +49,35 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 
 void quiet(void *, const char *, ...) {}
 
-// Whether the XML file at `path` reads (its DTD and entities loaded and
-// expanded, the network never asked). What libxml2 refuses to expand (a
-// loop, an amplification) is a bound of its own, not an ill-formed file.
+// Whether the committed document reads: its DTD and entities loaded and
+// expanded, its XInclude documents included, the network never asked. What
+// libxml2 refuses to expand (a loop, an amplification) is a bound of its
+// own, and an undeclared entity a matter of validity: not ill-formed.
 bool reads(const char *path)
 {
+  const int options = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOENT
+                      | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlResetLastError();
-  xmlDocPtr doc = xmlReadFile(path, 0, XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOENT
-                                         | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (doc) {
+  xmlDocPtr doc = xmlReadFile(path, 0, options);
+  bool ok = doc && xmlXIncludeProcessFlags(doc, options) >= 0;
+  if (doc)
     xmlFreeDoc(doc);
-    return true;
-  }
   const xmlError *error = xmlGetLastError();
-  if (error && (error->code == XML_ERR_ENTITY_LOOP || error->code == XML_ERR_NO_MEMORY
-                || error->code == XML_IO_LOAD_ERROR || error->code == XML_ERR_UNDECLARED_ENTITY
-                || error->code == XML_WAR_UNDECLARED_ENTITY))
+  if (ok || (error && (error->code == XML_ERR_ENTITY_LOOP || error->code == XML_ERR_NO_MEMORY
+                       || error->code == XML_IO_LOAD_ERROR
+                       || error->code == XML_ERR_UNDECLARED_ENTITY
+                       || error->code == XML_WAR_UNDECLARED_ENTITY)))
     return true;
   fprintf(stderr, "committed %s does not read: %s", path,
           error && error->message ? error->message : "(no message)\n");
   return false;
 }
 
-// The committed document, and every XML document beside it in out/ (the
-// XInclude chapters).
 void checkCommitted()
 {
   struct stat status;
-  if (stat("doc.xml", &status) != 0)
-    return;
-  if (!reads("doc.xml"))
+  if (stat("doc.xml", &status) == 0 && !reads("doc.xml"))
     abort();
-  if (DIR *out = opendir("out")) {
-    while (struct dirent *entry = readdir(out)) {
-      std::string path = std::string("out/") + entry->d_name;
-      FILE *file = fopen(path.c_str(), "rb");
-      char start[16] = "";
-      bool document = file && fread(start, 1, 15, file) == 15
-                      && strncmp(start, "<?xml version=", 14) == 0;
-      if (file)
-        fclose(file);
-      if (document && !reads(path.c_str()))
-        abort();
-    }
-    closedir(out);
-  }
 }
 
 } // namespace

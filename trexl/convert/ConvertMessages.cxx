@@ -42,6 +42,10 @@ const MessageType0 ConvertMessages::outsideDocumentElement(
   MessageType::warning, &appModule, 154,
   "text and elements outside the document element are left out: XML allows only comments, "
   "processing instructions and white space there");
+const MessageType1 ConvertMessages::subdocAsPi(
+  MessageType::warning, &appModule, 168,
+  "the DTD written declares the subdocument entity %1 as an unparsed entity, which XML "
+  "content cannot refer to: it is written as a processing instruction, <?subdocEntity NAME?>");
 
 #ifdef SP_NAMESPACE
 }

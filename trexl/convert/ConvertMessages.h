@@ -1,5 +1,5 @@
 // The event handler's messages: markup XML cannot hold, references, hints
-// (numbers 101, 103, 104, 110, 118, 119, 133, 148, 149, 153 and 154 of the application module).
+// (numbers 101, 103, 104, 110, 118, 119, 133, 148, 149, 153, 154 and 168 of the application module).
 #ifndef ConvertMessages_INCLUDED
 #define ConvertMessages_INCLUDED 1
 
@@ -22,6 +22,7 @@ struct ConvertMessages {
   static const MessageType1 variantDeclared;
   static const MessageType0 dtdUnreadable;
   static const MessageType0 outsideDocumentElement;
+  static const MessageType1 subdocAsPi;
 };
 
 #ifdef SP_NAMESPACE

@@ -314,7 +314,16 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
     }
     else {
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-      content_.os() << "&" << names_.entityName(entity->name()) << ";";
+      // The DTD written declares it as an unparsed entity, which content
+      // cannot refer to.
+      const StringC &name = names_.entityName(entity->name());
+      if (options_.elements || dtdFile_) {
+        app_->setNextLocation(event->location());
+        app_->message(ConvertMessages::subdocAsPi, StringMessageArg(name));
+        content_.os() << "<?subdocEntity " << name << "?>";
+      }
+      else
+        content_.os() << "&" << name << ";";
     }
   });
 }

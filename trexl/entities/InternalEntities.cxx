@@ -19,7 +19,6 @@ namespace SP_NAMESPACE {
 // start a parameter entity; with an apostrophe-delimited one around it.
 static const unsigned declarationLiteral
   = escMarkup | escInvalid | escQuot | escWhite | escPercent;
-static const unsigned innerLiteral = declarationLiteral | escApos;
 
 InternalEntities::InternalEntities(const XmlOutputOptions &options,
                                    const SdataCharTable *sdataChars,
@@ -94,7 +93,10 @@ void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
                                    size_t length, Boolean inLit)
 {
   const StringC &name = names_.entityName(entityName);
-  if (options_.expandInternal || isPredefinedName(name)) {
+  // One written as a processing instruction cannot be referred to in an
+  // attribute value (XML allows no "<" there): its text stands in place.
+  bool asPi = options_.sdataAsPis && !sdataCharacters(sdataChars_, text, length);
+  if (options_.expandInternal || isPredefinedName(name) || (inLit && asPi)) {
     outputSdataInPlace(name, text, length, inLit);
     return;
   }
@@ -110,15 +112,12 @@ void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
     outputCharacterReferences(os, *chars);
     os << "\">";
   }
-  else if (options_.sdataAsPis) {
-    // A processing instruction in an apostrophe-delimited literal; in an
-    // attribute value it is the value's text, in a literal of its own.
-    os << "  '<?sdataEntity " << name << (inLit ? " \"" : " ");
-    decls_.writeEscaped(text, length,
-                        inLit ? innerLiteral
-                              : escMarkup | escInvalid | escApos | escPercent | escLf,
+  else if (asPi) {
+    // A processing instruction in an apostrophe-delimited literal.
+    os << "  '<?sdataEntity " << name << " ";
+    decls_.writeEscaped(text, length, escMarkup | escInvalid | escApos | escPercent | escLf,
                         &content_);
-    os << (inLit ? "\" ?>'>" : " ?>'>");
+    os << " ?>'>";
   }
   else {
     os << " \"";
