@@ -3,13 +3,18 @@
 
 DIR receives doc.sgm, its DTD and two external entities. The document uses
 omitted tags, attributes with defaults, internal and external text entities,
-SDATA entities, CDATA marked sections, comments and processing instructions.
+SDATA entities, CDATA marked sections and marked sections whose keyword a
+parameter entity gives (the variants of a document), comments and processing
+instructions. Per megabyte it carries at least as many marked sections,
+entity references and attributes as the LDP's guides do (26, 665 and 3,461).
 """
 import os
 import random
 import sys
 
-DTD = """<!ENTITY % inline "#PCDATA|em|code|xref">
+DTD = """<!ENTITY % inline "#PCDATA|em|code|xref|ulink">
+<!ENTITY % redhat "INCLUDE">
+<!ENTITY % debian "IGNORE">
 <!ELEMENT book - - (title, chapter+)>
 <!ELEMENT title - O (%inline;)*>
 <!ELEMENT chapter - O (title, (para|list|screen)*, section*)>
@@ -17,11 +22,14 @@ DTD = """<!ENTITY % inline "#PCDATA|em|code|xref">
 <!ELEMENT section - O (title, (para|list|screen)*)>
 <!ATTLIST section id ID #IMPLIED role CDATA #IMPLIED>
 <!ELEMENT para - O (%inline;)*>
-<!ATTLIST para align (left|right|center) left>
+<!ATTLIST para id ID #IMPLIED align (left|right|center) left role CDATA #IMPLIED>
 <!ELEMENT list - - (item+)>
 <!ELEMENT item - O (%inline;)*>
 <!ELEMENT screen - - (#PCDATA)>
 <!ELEMENT (em|code) - - (#PCDATA)>
+<!ATTLIST em role CDATA #IMPLIED>
+<!ELEMENT ulink - - (#PCDATA)>
+<!ATTLIST ulink url CDATA #REQUIRED type CDATA #IMPLIED>
 <!ELEMENT xref - O EMPTY>
 <!ATTLIST xref linkend IDREF #REQUIRED>
 <!ENTITY product "Widget Maker">
@@ -54,12 +62,17 @@ def para(rng, ids):
         elif r < 0.25:
             s += " Use <code>a &lt; b &amp;&amp; c</code> here."
         elif r < 0.35:
-            s += " <em>Note</em> this."
+            s += " <em role=strong>Note</em> this."
         elif r < 0.40 and ids:
             s += ' See <xref linkend=%s>.' % rng.choice(ids)
+        elif r < 0.45:
+            s += ' See <ulink url="http://www.example.org/%d.html" type=web>the page</ulink>.' % (
+                rng.randint(0, 999))
         parts.append(s)
-    align = ' align=center' if rng.random() < 0.1 else ''
-    return "<para%s>%s\n" % (align, "\n".join(parts))
+    attrs = ' align=center' if rng.random() < 0.1 else ''
+    if rng.random() < 0.2:
+        attrs += ' id=p%d role="body"' % rng.randint(0, 10 ** 9)
+    return "<para%s>%s\n" % (attrs, "\n".join(parts))
 
 
 def main():
@@ -94,6 +107,10 @@ def main():
                 buf.append('<section id=%s.%d><title>Section %d\n' % (cid, s, s))
                 for _ in range(rng.randint(3, 8)):
                     buf.append(para(rng, ids))
+                # A variant of the document, chosen by a parameter entity.
+                if rng.random() < 0.1:
+                    buf.append("<![ %%%s; [\n%s]]>\n" % (rng.choice(("redhat", "debian")),
+                                                         para(rng, [])))
                 if rng.random() < 0.3:
                     buf.append("<list><item>%s<item>%s</list>\n" % (sentence(rng), sentence(rng)))
                 if rng.random() < 0.2:

@@ -49,17 +49,18 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 
 void quiet(void *, const char *, ...) {}
 
-// Whether the committed document reads: its DTD and entities loaded and
-// expanded, its XInclude documents included, the network never asked. What
-// libxml2 refuses to expand (a loop, an amplification) is a bound of its
-// own, and an undeclared entity a matter of validity: not ill-formed.
-bool reads(const char *path)
+// Whether the committed document reads: with its DTD loaded and its
+// entities expanded, and with its XInclude documents included (libxml2
+// loses an entity's base when it expands it: the two apart). The network
+// is never asked. What libxml2 refuses to expand (a loop, an
+// amplification) is a bound of its own, and an undeclared entity a matter
+// of validity: not ill-formed.
+bool reads(const char *path, int options)
 {
-  const int options = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOENT
-                      | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  options |= XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlResetLastError();
   xmlDocPtr doc = xmlReadFile(path, 0, options);
-  bool ok = doc && xmlXIncludeProcessFlags(doc, options) >= 0;
+  bool ok = doc && (!(options & XML_PARSE_XINCLUDE) || xmlXIncludeProcessFlags(doc, options) >= 0);
   if (doc)
     xmlFreeDoc(doc);
   const xmlError *error = xmlGetLastError();
@@ -76,7 +77,8 @@ bool reads(const char *path)
 void checkCommitted()
 {
   struct stat status;
-  if (stat("doc.xml", &status) == 0 && !reads("doc.xml"))
+  if (stat("doc.xml", &status) == 0
+      && (!reads("doc.xml", XML_PARSE_NOENT) || !reads("doc.xml", XML_PARSE_XINCLUDE)))
     abort();
 }
 

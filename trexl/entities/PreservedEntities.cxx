@@ -4,6 +4,7 @@
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
 #include "core/FatalMessage.h"
+#include "entities/IncludeRebase.h"
 #include "entities/InternalEntities.h"
 #include "entities/KeptEntities.h"
 #include "entities/XIncludeDocuments.h"
@@ -339,7 +340,7 @@ void PreservedEntities::compareLaterReference(EntitySpan &span, size_t i)
     writeReference(name, i);
   }
   else {
-    copyInPlace(span.readFd, &span.bytes, name);
+    copyInPlace(i, span.readFd, &span.bytes, name);
     app_.setNextLocation(span.refLoc);
     app_.message(EntityMessages::entityConvertsDifferently, StringMessageArg(name));
   }
@@ -360,7 +361,7 @@ void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
       fatal(app_, EntityMessages::cannotReadBack, files_.pathToStringC(span.path));
     files_.abandon(span.path);
   }
-  copyInPlace(fd, &span.bytes, files_.pathToStringC(span.path));
+  copyInPlace(i, fd, &span.bytes, files_.pathToStringC(span.path));
   if (fd >= 0)
     close(fd);
   app_.setNextLocation(span.refLoc);
@@ -370,11 +371,24 @@ void PreservedEntities::writeInPlace(size_t i, const MessageType1 &why)
 
 // Decodes a converted entity's text, from the file open at `fd` or else
 // from `bytes`, into the current output, without what the file begins with.
-void PreservedEntities::copyInPlace(int fd, const std::string *bytes, const StringC &name)
+void PreservedEntities::copyInPlace(size_t i, int fd, const std::string *bytes,
+                                    const StringC &name)
 {
-  if (!files_.readBack(fd, bytes, fileStart(), [this](const StringC &chars) {
-        content_.outputCaptured(chars);
-      }))
+  auto out = [this](const StringC &chars) { content_.outputCaptured(chars); };
+  // Its includes were written relative to its own file.
+  std::string from = trexl::fullPath(trexl::dirName(spans_[i].finalPath));
+  std::string into = includingFile(i);
+  into = trexl::fullPath(into.empty() ? std::string(".") : trexl::dirName(into));
+  bool ok;
+  if (!documents_ || spans_[i].finalPath.empty() || from == into)
+    ok = files_.readBack(fd, bytes, fileStart(), out);
+  else {
+    IncludeRebase rebase(from, into, out);
+    ok = files_.readBack(fd, bytes, fileStart(),
+                         [&rebase](const StringC &chars) { rebase.feed(chars); });
+    rebase.finish();
+  }
+  if (!ok)
     fatal(app_, EntityMessages::cannotReadBack, name);
 }
 

@@ -141,7 +141,7 @@ private:
   void writeInPlace(size_t i, const MessageType1 &why);
   void removeSpan(size_t i);
   void closeSpanOutput(size_t i);
-  void copyInPlace(int fd, const std::string *bytes, const StringC &name);
+  void copyInPlace(size_t i, int fd, const std::string *bytes, const StringC &name);
   void closeInternalEntity(size_t i, InputSource *in);
   void writeReference(const StringC &name, size_t i);
   std::string includingFile(size_t i) const;
