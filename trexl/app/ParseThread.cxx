@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -97,6 +98,10 @@ void ParseThread::run(const std::function<void()> &parse)
     return;
   }
   pthread_attr_setstack(&attr, (char *)memory + altStackSize + guardSize, stackSize);
+  // The parse allocates on the main arena: a second one grows a heap of
+  // its own (a system call a few pages) and frees through a lookup, and
+  // only one thread runs at a time.
+  mallopt(M_ARENA_MAX, 1);
   struct sigaction fault, oldFault;
   memset(&fault, 0, sizeof(fault));
   fault.sa_sigaction = onFault;

@@ -400,9 +400,8 @@ int TrexlApp::processSysid(const StringC &sysid)
     options_.eventsWanted.addCommentDecls();
   if (outputOptions_.notation)
     options_.warnNotationSystemId = 1;
-  // Their keywords are told of too: a parameter entity there chooses a
-  // variant of the document.
-  options_.eventsWanted.addMarkedSections();
+  if (outputOptions_.cdata)
+    options_.eventsWanted.addMarkedSections();
   if (NameSpeller::wantsNotationMarkup(outputOptions_.lower, outputOptions_.preserveCase))
     options_.eventsWanted.addPrologMarkup();
   return commit(ParserApp::processSysid(sysid));

@@ -52,6 +52,17 @@ static bool isXmlDeclaration(const Char *s, size_t n)
          && asciiLower(s[2]) == 'l' && (n == 3 || isXmlS(s[3]));
 }
 
+// Printable ASCII that no attribute value escapes.
+static bool isPlainToken(const StringC &token)
+{
+  for (size_t i = 0; i < token.size(); i++) {
+    Char c = token[i];
+    if (c <= ' ' || c >= 0x7F || c == '<' || c == '&' || c == '"')
+      return false;
+  }
+  return true;
+}
+
 static ElementDefinition::DeclaredContent declaredContent(const ElementType *type)
 {
   const ElementDefinition *def = type ? type->definition() : 0;
@@ -112,9 +123,70 @@ bool MarkupWriter::suppliedByDtd(const AttributeList &attributes, size_t i)
          && !def->isId();
 }
 
+// What attribute `i`, left to its default, writes each time: nothing
+// (implied, or left to the DTD), or its name and a value of printable
+// ASCII; else it is written as any other (a #CURRENT value changes).
+void MarkupWriter::settleDefault(const ElementType *elementType,
+                                 const AttributeList &attributes, size_t i,
+                                 TagBytes::Defaulted &slot)
+{
+  slot.state = TagBytes::Defaulted::unsettled;
+  const AttributeValue *value = attributes.value(i);
+  const Text *text;
+  const StringC *string;
+  AttributeValue::Type type = value ? value->info(text, string) : AttributeValue::implied;
+  if (attributes.current(i))
+    return;
+  slot.state = TagBytes::Defaulted::known;
+  if (type == AttributeValue::implied
+      || (!options_.defaultAttributes && suppliedByDtd(attributes, i)))
+    return;
+  StringC chars;
+  if (type == AttributeValue::cdata) {
+    TextIter iter(*text);
+    TextItem::Type item;
+    const Char *p;
+    size_t n;
+    const Location *loc;
+    while (iter.next(item, p, n, loc)) {
+      if (item != TextItem::data && item != TextItem::cdata) {
+        slot.state = TagBytes::Defaulted::unsettled;
+        return;
+      }
+      chars.append(p, n);
+    }
+  }
+  else
+    chars = names_.tokenValue(*attributes.def()->def(i), *string);
+  if (!isPlainToken(chars)) {
+    slot.state = TagBytes::Defaulted::unsettled;
+    return;
+  }
+  slot.bytes = tags_.attribute(elementType, attributes, i).substr(1);
+  for (size_t k = 0; k < chars.size(); k++)
+    slot.bytes += char(chars[k]);
+  slot.bytes += '"';
+}
+
 void MarkupWriter::outputAttribute(const ElementType *elementType,
                                    const AttributeList &attributes, size_t i)
 {
+  Utf8OutputCharStream *fast = content_.utf8Output();
+  if (fast && !attributes.specified(i)) {
+    TagBytes::Defaulted &slot = tags_.defaulted(elementType, attributes, i);
+    if (slot.state == TagBytes::Defaulted::unknown)
+      settleDefault(elementType, attributes, i, slot);
+    if (slot.state == TagBytes::Defaulted::known) {
+      if (!slot.bytes.empty()) {
+        if (options_.nlInTag)
+          content_.writeRecordEnd();
+        else
+          fast->writeBytes(" ", 1);
+        fast->writeBytes(slot.bytes);
+      }
+      return;
+    }
+  }
   const AttributeValue *value = attributes.value(i);
   if (!value)
     return;
@@ -149,9 +221,13 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
     });
   else {
     // A token value is what the parser took for one, not always a token:
-    // escaped as any value, so that it stays inside its quotes.
+    // escaped as any value, so that it stays inside its quotes, unless it
+    // is plainly one.
     const StringC &token = names_.tokenValue(*def, *string);
-    content_.outputData(token.data(), token.size(), 1, 0);
+    if (isPlainToken(token))
+      content_.writeText(token);
+    else
+      content_.outputData(token.data(), token.size(), 1, 0);
   }
   content_.writeAscii("\"");
 }
@@ -187,29 +263,23 @@ void MarkupWriter::pi(const PiEvent &event)
   }
 }
 
-void MarkupWriter::markedSectionStart(const MarkedSectionStartEvent &event)
+void MarkupWriter::variantKeyword(const Entity &entity, const Location &loc)
 {
-  for (MarkupIter iter(event.markup()); iter.valid(); iter.advance()) {
-    if (iter.type() != Markup::entityStart || !iter.entityOrigin())
-      continue;
-    const Entity *entity = iter.entityOrigin()->entity();
-    if (!entity || entity->declType() != EntityDecl::parameterEntity
-        || !variants_.insert(entity).second)
-      continue;
-    // Its text, or an external entity's system identifier.
-    StringC value;
-    if (const InternalEntity *internal = entity->asInternalEntity())
-      value = internal->string();
-    else if (const StringC *systemId = entity->systemIdPointer())
-      value = *systemId;
-    mgr_.setNextLocation(event.location());
-    mgr_.message(ConvertMessages::variantChosen, StringMessageArg(entity->name()),
-                 StringMessageArg(value));
-    // One that -i declared has no declaration to show.
-    if (!entity->defLocation().origin().isNull()) {
-      mgr_.setNextLocation(entity->defLocation());
-      mgr_.message(ConvertMessages::variantDeclared, StringMessageArg(entity->name()));
-    }
+  if (!variants_.insert(&entity).second)
+    return;
+  // Its text, or an external entity's system identifier.
+  StringC value;
+  if (const InternalEntity *internal = entity.asInternalEntity())
+    value = internal->string();
+  else if (const StringC *systemId = entity.systemIdPointer())
+    value = *systemId;
+  mgr_.setNextLocation(loc);
+  mgr_.message(ConvertMessages::variantChosen, StringMessageArg(entity.name()),
+               StringMessageArg(value));
+  // One that -i declared has no declaration to show.
+  if (!entity.defLocation().origin().isNull()) {
+    mgr_.setNextLocation(entity.defLocation());
+    mgr_.message(ConvertMessages::variantDeclared, StringMessageArg(entity.name()));
   }
 }
 

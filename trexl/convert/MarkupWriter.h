@@ -38,12 +38,15 @@ public:
   void pi(const PiEvent &event);
   // The comments of a comment declaration, as XML comments.
   void commentDecl(const CommentDeclEvent &event);
-  // A marked section of the instance: whose keyword a parameter entity
-  // gives is one variant of the document, said once per entity.
-  void markedSectionStart(const MarkedSectionStartEvent &event);
+  // The parameter entity `entity`, referenced at `loc` in the instance,
+  // gives a marked section's keyword: the section is one variant of the
+  // document, said once per entity.
+  void variantKeyword(const Entity &entity, const Location &loc);
 
 private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
+  void settleDefault(const ElementType *type, const AttributeList &attributes, size_t i,
+                     TagBytes::Defaulted &slot);
   static bool suppliedByDtd(const AttributeList &attributes, size_t i);
 
   const XmlOutputOptions &options_;

@@ -16,32 +16,6 @@ void ParsePosition::leaveOut(const Location &loc)
   mgr_.message(ConvertMessages::outsideDocumentElement);
 }
 
-Boolean ParsePosition::elementStarts(const Location &loc)
-{
-  if (subdocDepth_ > 0)
-    return 1;
-  if (documentEnded_) {
-    skipped_++;
-    leaveOut(loc);
-    return 0;
-  }
-  openElements_++;
-  return 1;
-}
-
-Boolean ParsePosition::elementEnds()
-{
-  if (subdocDepth_ > 0)
-    return 1;
-  if (skipped_ > 0) {
-    skipped_--;
-    return 0;
-  }
-  if (openElements_ > 0 && --openElements_ == 0)
-    documentEnded_ = 1;
-  return 1;
-}
-
 Boolean ParsePosition::outsideDataWritten(const Char *s, size_t n, const Location &loc)
 {
   for (size_t i = 0; i < n; i++)

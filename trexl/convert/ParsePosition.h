@@ -47,9 +47,31 @@ public:
 
   // Whether the start tag of an element at `loc` is written: not after the
   // document element ended.
-  Boolean elementStarts(const Location &loc);
+  Boolean elementStarts(const Location &loc)
+  {
+    if (subdocDepth_ > 0)
+      return 1;
+    if (documentEnded_) {
+      skipped_++;
+      leaveOut(loc);
+      return 0;
+    }
+    openElements_++;
+    return 1;
+  }
   // Whether its end tag is.
-  Boolean elementEnds();
+  Boolean elementEnds()
+  {
+    if (subdocDepth_ > 0)
+      return 1;
+    if (skipped_ > 0) {
+      skipped_--;
+      return 0;
+    }
+    if (openElements_ > 0 && --openElements_ == 0)
+      documentEnded_ = 1;
+    return 1;
+  }
   // Whether data delivered now stands inside the document element (or a
   // subdocument's, which stands inside it).
   Boolean inElement() const { return openElements_ > 0 || subdocDepth_ > 0; }

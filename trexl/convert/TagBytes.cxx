@@ -32,6 +32,7 @@ const TagBytes::Tags &TagBytes::make(const ElementType *type, const StringC &nam
   tags.end = utf8("</", written, ">");
   tags.attributeList = 0;
   tags.attributes.clear();
+  tags.defaults.clear();
   return tags;
 }
 
@@ -42,12 +43,14 @@ const std::string &TagBytes::makeAttributes(Tags &tags, const AttributeList &att
   if (tags.attributeList != list) {
     tags.attributeList = list;
     tags.attributes.clear();
+    tags.defaults.clear();
   }
   while (tags.attributes.size() <= i) {
     size_t k = tags.attributes.size();
     const AttributeDefinition &def = *list->def(k);
     tags.attributes.push_back(utf8(" ", names_.attributeName(def, attributes.name(k)), "=\""));
   }
+  tags.defaults.resize(tags.attributes.size());
   return tags.attributes[i];
 }
 

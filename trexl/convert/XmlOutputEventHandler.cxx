@@ -251,8 +251,6 @@ void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
 {
   Owner<MarkedSectionStartEvent> owned(event);
   guarded([&] {
-    if (!position_.inDtd())
-      markup_.markedSectionStart(*event);
     if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
       content_.startCdataMode();
   });
@@ -331,13 +329,14 @@ void XmlOutputEventHandler::subdocEntity(SubdocEntityEvent *event)
 void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
 {
   Owner<EntityDefaultedEvent> owned(event);
+  // One for every entity reference: only -x report-entities looks.
+  if (!options_.reportEntities)
+    return;
   guarded([&] {
-    if (options_.reportEntities) {
-      const ExternalEntity *entity = event->entity().asExternalEntity();
-      if (entity && entity->systemIdPointer()) {
-        preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-        content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
-      }
+    const ExternalEntity *entity = event->entity().asExternalEntity();
+    if (entity && entity->systemIdPointer()) {
+      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+      content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
     }
   });
 }
@@ -380,6 +379,12 @@ void XmlOutputEventHandler::inputOpened(InputSource *in)
     bound_.inputOpened(in, entity, position_.inDtd());
     if (position_.inDtd())
       return;
+    // In the instance only a marked section's keyword refers to one.
+    if (decl && entity && entity->declType() == EntityDecl::parameterEntity) {
+      const Origin *origin = in->currentLocation().origin().pointer();
+      markup_.variantKeyword(*entity, origin ? origin->parent() : in->currentLocation());
+      return;
+    }
     if (!decl || !entity) {
       if (options_.reportInputSources)
         reportInputOpened(0);
