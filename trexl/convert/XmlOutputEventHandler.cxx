@@ -14,6 +14,7 @@
 #include "Owner.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -167,13 +168,28 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
   });
 }
 
-// The hot path of the whole program: one call per word of the document.
-// The hot path: nothing but the bound's note and the gathering unless
-// CDATA entities are kept (their text is written as their reference).
+// The hot path of the whole program: one call per word of the document:
+// nothing but the bound's note and the gathering, but for the text of a
+// CDATA entity kept as a reference.
 void XmlOutputEventHandler::data(DataEvent *event)
 {
   bound_.noteEvent();
-  if (options_.expandInternal && content_.gatherQuick(*event))
+  if (!options_.expandInternal)
+    keptData(event);
+  else if (content_.gatherQuick(*event))
+    delete event;
+  else
+    writeData(event);
+}
+
+// The same with internal entities kept: the text of a CDATA entity is
+// written as its reference.
+void XmlOutputEventHandler::keptData(DataEvent *event)
+{
+  // The parser's words are immediate data, which no entity carries: told
+  // by their type, without a call.
+  if ((typeid(*event) == typeid(ImmediateDataEvent) || !event->entity())
+      && content_.gatherQuick(*event))
     delete event;
   else
     writeData(event);

@@ -105,6 +105,7 @@ private:
   // A data event that data() could not just gather. Kept out of line so
   // that data() saves no registers.
   [[gnu::noinline]] void writeData(DataEvent *event);
+  [[gnu::noinline]] void keptData(DataEvent *event);
   void reportInputOpened(const EntityDecl *decl);
   void warnUnconverted(const EndPrologEvent &event);
 

@@ -175,7 +175,7 @@ bool Manifest::matches(const Entry &entry, const std::string &path, const struct
 }
 
 bool Manifest::describe(const std::string &path, const std::string &name, Role role,
-                        Entry &entry)
+                        Entry &entry, const uint64_t *hash)
 {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0)
@@ -188,6 +188,10 @@ bool Manifest::describe(const std::string &path, const std::string &name, Role r
   entry.mtimeNsec = status.st_mtim.tv_nsec;
   entry.hashKind = ContentHash::xxh3;
   entry.hashed = entry.role != directory;
+  if (entry.hashed && hash) {
+    entry.hash = *hash;
+    return true;
+  }
   return !entry.hashed || hashFile(path, ContentHash::xxh3, entry.hash);
 }
 

@@ -69,9 +69,10 @@ public:
   static bool matches(const Entry &entry, const std::string &path, const struct stat &status,
                       bool sameInode);
   // `entry` for what stands at `path` now, named `name`, in the role
-  // `role`; false when it cannot be read.
+  // `role`; false when it cannot be read. With `hash`, the file's hash is
+  // known already (a copy of a file just hashed).
   static bool describe(const std::string &path, const std::string &name, Role role,
-                       Entry &entry);
+                       Entry &entry, const uint64_t *hash = 0);
   // The hash of the regular file at `path`; false when it cannot be read.
   static bool hashFile(const std::string &path, ContentHash::Kind kind, uint64_t &hash);
   // Writes `entries` (of this version) to `path`, flushed to disk; false

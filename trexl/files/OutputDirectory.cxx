@@ -242,15 +242,19 @@ std::vector<Manifest::Entry> OutputDirectory::entries(const PendingFiles &files,
                                                       bool inSibling) const
 {
   std::map<std::string, Manifest::Entry> byName;
-  for (const PendingFiles::File &file : files.files()) {
-    if (!file.inDirectory)
-      continue;
-    std::string name = nameOf(file.final);
-    std::string at = inSibling && file.inSet ? set_.inSibling(file.final) : file.final;
-    Manifest::Entry entry;
-    if (Manifest::describe(at, name, file.role, entry))
-      byName[name] = entry;
-  }
+  // Copies after what they copy, whose hash they take.
+  for (int copies = 0; copies < 2; copies++)
+    for (const PendingFiles::File &file : files.files()) {
+      if (!file.inDirectory || file.copyOf.empty() != (copies == 0))
+        continue;
+      std::string name = nameOf(file.final);
+      std::string at = inSibling && file.inSet ? set_.inSibling(file.final) : file.final;
+      auto copied = copies ? byName.find(nameOf(file.copyOf)) : byName.end();
+      Manifest::Entry entry;
+      if (Manifest::describe(at, name, file.role, entry,
+                             copied != byName.end() ? &copied->second.hash : 0))
+        byName[name] = entry;
+    }
   // An output's base: what a carried entry says, or the hash of its base.
   for (auto &item : byName) {
     Manifest::Entry &entry = item.second;

@@ -458,6 +458,9 @@ bool PendingFiles::add(const std::string &path, Manifest::Role role, const std::
   std::vector<std::string> failed;
   if (!makeOutputDirectories(dirName(path), failed))
     return false;
+  for (const File &pending : pending_)
+    if (from && !mayLink && pending.temp == *from)
+      file.copyOf = pending.final;
   int fd = openTemporary(file);
   if (fd < 0)
     return false;

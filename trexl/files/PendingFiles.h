@@ -81,6 +81,9 @@ public:
     // edits).
     size_t markAt = 0;
     std::string mark;
+    // The final name of the pending file whose bytes it holds, copied
+    // (an output's base): their hashes are one.
+    std::string copyOf;
   };
 
   // Reads TREXL_TEST_KILL_AT_COMMIT_STEP, the tests' way to stop a commit

@@ -58,7 +58,7 @@ private:
 // own (10) is dropped, as the library's record stream does. UTF-8 carries
 // every code point, so there is no escaper. The byte stream is not owned;
 // one with buffer space is written straight into.
-class Utf8OutputCharStream : public OutputCharStream {
+class Utf8OutputCharStream final : public OutputCharStream {
 public:
   Utf8OutputCharStream(OutputByteStream *bytes, bool records);
   // Writes nothing: flush() first.

@@ -2,16 +2,25 @@
 
 #include "text/XmlOutputCommon.h"
 
+#include <typeinfo>
+
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
 
+// Each redirection resets it (an internal entity kept as a reference
+// pushes a stream of its own): the exact type, which costs a compare, not a
+// cast's search of the class hierarchy.
 void TextSink::reset(OutputCharStream *stream)
 {
   stream_ = stream;
-  fast_ = dynamic_cast<Utf8OutputCharStream *>(stream);
-  records_ = fast_ ? fast_->translatesRecords()
-                   : dynamic_cast<RecordOutputCharStream *>(stream) != 0;
+  fast_ = 0;
+  records_ = false;
+  if (!stream)
+    return;
+  const std::type_info &type = typeid(*stream);
+  fast_ = type == typeid(Utf8OutputCharStream) ? static_cast<Utf8OutputCharStream *>(stream) : 0;
+  records_ = fast_ ? fast_->translatesRecords() : type == typeid(RecordOutputCharStream);
 }
 
 // Writes whole runs of ordinary characters at a time; only the characters
