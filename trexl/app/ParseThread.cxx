@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace trexl {
@@ -53,29 +53,92 @@ struct Job {
   std::exception_ptr error;
 };
 
-void *runJob(void *arg)
+// The parse, on its stack, with the alternate stack that the fault handler
+// runs on; an exception it throws is kept for the caller.
+void runParse(Job &job)
 {
-  Job &job = *static_cast<Job *>(arg);
   stack_t alt;
   alt.ss_sp = job.memory;
   alt.ss_size = altStackSize;
   alt.ss_flags = 0;
   sigaltstack(&alt, 0);
-  pthread_sigmask(SIG_SETMASK, &job.mask, 0);
   try {
     (*job.parse)();
   }
   catch (...) {
     job.error = std::current_exception();
   }
+  alt.ss_flags = SS_DISABLE;
+  sigaltstack(&alt, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TREXL_PARSE_ON_A_THREAD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TREXL_PARSE_ON_A_THREAD 1
+#endif
+#endif
+
+#ifdef TREXL_PARSE_ON_A_THREAD
+// The sanitizers follow a thread's stack, not one switched to: there the
+// parse runs on a thread of its own, with only it taking signals.
+void *runJob(void *arg)
+{
+  Job &job = *static_cast<Job *>(arg);
+  pthread_sigmask(SIG_SETMASK, &job.mask, 0);
+  runParse(job);
   // The cleanup signals go to the waiting thread again.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, 0);
-  alt.ss_flags = SS_DISABLE;
-  sigaltstack(&alt, 0);
   return 0;
 }
+
+bool runOnStack(Job &job)
+{
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0)
+    return false;
+  pthread_attr_setstack(&attr, job.memory + altStackSize + guardSize, ParseThread::stackSize);
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &job.mask);
+  pthread_t thread;
+  bool started = pthread_create(&thread, &attr, runJob, &job) == 0;
+  if (started)
+    pthread_join(thread, 0);
+  pthread_sigmask(SIG_SETMASK, &job.mask, 0);
+  pthread_attr_destroy(&attr);
+  return started;
+}
+#else
+// The same thread switches to the stack and back: no second thread to make
+// (its system calls cost a small document some 3% of its time), and the
+// parse allocates on the one arena.
+Job *current = 0;
+ucontext_t caller;
+
+void trampoline()
+{
+  runParse(*current);
+}
+
+bool runOnStack(Job &job)
+{
+  ucontext_t context;
+  if (getcontext(&context) != 0)
+    return false;
+  context.uc_stack.ss_sp = job.memory + altStackSize + guardSize;
+  context.uc_stack.ss_size = ParseThread::stackSize;
+  context.uc_link = &caller;
+  makecontext(&context, trampoline, 0);
+  current = &job;
+  bool switched = swapcontext(&caller, &context) == 0;
+  current = 0;
+  return switched;
+}
+#endif
 
 } // namespace
 
@@ -84,42 +147,26 @@ void ParseThread::run(const std::function<void()> &parse)
   size_t total = altStackSize + guardSize + stackSize;
   void *memory = mmap(0, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                       -1, 0);
-  pthread_attr_t attr;
-  pthread_t thread;
   Job job;
   job.parse = &parse;
   job.memory = (char *)memory;
-  // Without the memory or a thread, the parse runs here, as it always did.
-  if (memory == MAP_FAILED || mprotect((char *)memory + altStackSize, guardSize, PROT_NONE) != 0
-      || pthread_attr_init(&attr) != 0) {
+  // Without the memory, the parse runs here, as it always did.
+  if (memory == MAP_FAILED || mprotect((char *)memory + altStackSize, guardSize, PROT_NONE) != 0) {
     if (memory != MAP_FAILED)
       munmap(memory, total);
     parse();
     return;
   }
-  pthread_attr_setstack(&attr, (char *)memory + altStackSize + guardSize, stackSize);
-  // The parse allocates on the main arena: a second one grows a heap of
-  // its own (a system call a few pages) and frees through a lookup, and
-  // only one thread runs at a time.
-  mallopt(M_ARENA_MAX, 1);
   struct sigaction fault, oldFault;
   memset(&fault, 0, sizeof(fault));
   fault.sa_sigaction = onFault;
   fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fault.sa_mask);
   sigaction(SIGSEGV, &fault, &oldFault);
-  // Only the parse thread takes signals while it runs.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &job.mask);
-  bool started = pthread_create(&thread, &attr, runJob, &job) == 0;
-  if (started)
-    pthread_join(thread, 0);
-  pthread_sigmask(SIG_SETMASK, &job.mask, 0);
+  bool ran = runOnStack(job);
   sigaction(SIGSEGV, &oldFault, 0);
-  pthread_attr_destroy(&attr);
   munmap(memory, total);
-  if (!started)
+  if (!ran)
     parse();
   else if (job.error)
     std::rethrow_exception(job.error);
