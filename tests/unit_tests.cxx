@@ -180,7 +180,7 @@ TEST_F(InScratchDir, ConvertSuffix)
   };
   for (const auto &c : cases) {
     std::string name(c.in);
-    files_->convertSuffix(name);
+    OpenSP::EntityFileNames::convertSuffix(name);
     EXPECT_EQ(name, c.out) << c.in;
   }
 }

@@ -1,6 +1,6 @@
 #include "dtd/ContentModel.h"
-#include "core/Ascii.h"
 
+#include "dtd/AllGroups.h"
 #include "dtd/Glushkov.h"
 
 #include "core/Ascii.h"
@@ -17,51 +17,6 @@ namespace {
 
 typedef ModelNode::Occurrence Occurrence;
 
-// At most this many members of an & group become the choice of their
-// orderings (4! of them at most).
-const size_t maxOrderedMembers = 4;
-
-// A set of names, by number.
-class NameSet {
-public:
-  bool insert(unsigned name)
-  {
-    if (name >= bits_.size())
-      bits_.resize(name + 1, 0);
-    if (bits_[name])
-      return false;
-    bits_[name] = 1;
-    return true;
-  }
-  bool has(unsigned name) const { return name < bits_.size() && bits_[name]; }
-private:
-  std::vector<char> bits_;
-};
-
-Occurrence withOpt(Occurrence occurrence)
-{
-  switch (occurrence) {
-  case ModelNode::once:
-    return ModelNode::opt;
-  case ModelNode::plus:
-    return ModelNode::rep;
-  default:
-    return occurrence;
-  }
-}
-
-bool repeats(Occurrence occurrence)
-{
-  return occurrence == ModelNode::plus || occurrence == ModelNode::rep;
-}
-
-ModelNode leaf(unsigned name, Occurrence occurrence = ModelNode::once)
-{
-  ModelNode node(ModelNode::element, occurrence);
-  node.name = name;
-  return node;
-}
-
 bool containsPcdata(const ModelNode &node)
 {
   if (node.kind == ModelNode::pcdata)
@@ -70,18 +25,6 @@ bool containsPcdata(const ModelNode &node)
     if (containsPcdata(member))
       return true;
   return false;
-}
-
-// Any number of the names, in any order.
-ModelNode repeatedChoice(const std::vector<unsigned> &names)
-{
-  if (names.size() == 1)
-    return leaf(names[0], ModelNode::rep);
-  ModelNode node(ModelNode::choice, ModelNode::rep);
-  node.members.reserve(names.size());
-  for (unsigned name : names)
-    node.members.push_back(leaf(name));
-  return node;
 }
 
 // Appends `node` to the sequence `seq`, its members where it is a
@@ -116,62 +59,6 @@ void collectNames(const ModelNode &node, NameSet &seen, std::vector<unsigned> &i
     collectNames(member, seen, into);
 }
 
-// The names that can begin what `node` matches.
-void firstNames(const ModelNode &node, std::vector<unsigned> &into)
-{
-  switch (node.kind) {
-  case ModelNode::element:
-    into.push_back(node.name);
-    break;
-  case ModelNode::pcdata:
-    break;
-  case ModelNode::seq:
-    for (const ModelNode &member : node.members) {
-      firstNames(member, into);
-      if (!ContentModel::nullable(member))
-        break;
-    }
-    break;
-  default:
-    for (const ModelNode &member : node.members)
-      firstNames(member, into);
-    break;
-  }
-}
-
-// A member as it is when it comes first in an ordering: present.
-ModelNode present(const ModelNode &member)
-{
-  ModelNode node(member);
-  if (node.occurrence == ModelNode::opt)
-    node.occurrence = ModelNode::once;
-  else if (node.occurrence == ModelNode::rep)
-    node.occurrence = ModelNode::plus;
-  return node;
-}
-
-// Every ordering of the members, factored on the first: deterministic
-// when the members begin with different names.
-ModelNode orderings(const std::vector<ModelNode> &members)
-{
-  if (members.size() == 1)
-    return members[0];
-  ModelNode choice(ModelNode::choice);
-  bool allNullable = true;
-  for (size_t i = 0; i < members.size(); i++) {
-    std::vector<ModelNode> rest(members);
-    rest.erase(rest.begin() + i);
-    ModelNode ordering(ModelNode::seq);
-    ordering.members.push_back(present(members[i]));
-    ordering.members.push_back(orderings(rest));
-    choice.members.push_back(std::move(ordering));
-    allNullable = allNullable && ContentModel::nullable(members[i]);
-  }
-  if (allNullable)
-    choice.occurrence = ModelNode::opt;
-  return choice;
-}
-
 // The same model with sequences inside sequences (and choices inside
 // choices) spliced in and groups of one member that add nothing
 // unwrapped, so that the rules below see the tokens: (a,(b,c?)) is
@@ -202,79 +89,6 @@ ModelNode flatten(const ModelNode &node)
     out.members[0] = std::move(only);
   }
   return out;
-}
-
-// The tokens of every ordering of `members`, as orderings() writes them,
-// or past `limit` (where they are not to be written).
-size_t orderingTokens(const std::vector<size_t> &members, size_t limit)
-{
-  if (members.size() == 1)
-    return members[0];
-  size_t total = 0;
-  for (size_t i = 0; i < members.size() && total <= limit; i++) {
-    std::vector<size_t> rest(members);
-    rest.erase(rest.begin() + i);
-    total += members[i] + orderingTokens(rest, limit);
-  }
-  return total;
-}
-
-// The reason for loosening an & group, quoting it where it is short
-// enough to read.
-StringC allGroupText(const ModelNode &node, const std::vector<StringC> &names)
-{
-  static const size_t quoted = 100;
-  StringC group = ContentModel::sgmlText(node, names), text;
-  if (group.size() <= quoted) {
-    appendAscii(text, "the & group ");
-    text += group;
-  }
-  else {
-    appendAscii(text, "an & group of ");
-    appendAscii(text, std::to_string(node.members.size()).c_str());
-    appendAscii(text, " members");
-  }
-  appendAscii(text, " as any number of its elements in any order");
-  return text;
-}
-
-ModelNode expandAll(ModelNode &&node, const std::vector<StringC> &names,
-                    std::vector<StringC> &loosened)
-{
-  if (node.kind != ModelNode::all) {
-    for (ModelNode &member : node.members)
-      member = expandAll(std::move(member), names, loosened);
-    return std::move(node);
-  }
-  // Said as the DTD gives it, should it be loosened.
-  StringC why = allGroupText(node, names);
-  for (ModelNode &member : node.members)
-    member = expandAll(std::move(member), names, loosened);
-  if (node.members.size() == 1) {
-    node.kind = ModelNode::seq;
-    return std::move(node);
-  }
-  bool ordered = node.members.size() <= maxOrderedMembers;
-  NameSet seen;
-  std::vector<size_t> sizes;
-  for (const ModelNode &member : node.members) {
-    std::vector<unsigned> first;
-    firstNames(member, first);
-    for (unsigned name : first)
-      ordered = ordered && seen.insert(name);
-    ordered = ordered && !ContentModel::nullable(present(member));
-    sizes.push_back(ContentModel::tokens(member));
-  }
-  if (ordered && orderingTokens(sizes, ContentModel::maxPositions) <= ContentModel::maxPositions) {
-    ModelNode result = orderings(node.members);
-    result.occurrence = result.occurrence == ModelNode::opt ? withOpt(node.occurrence)
-                                                            : node.occurrence;
-    return result;
-  }
-  loosened.push_back(why);
-  std::vector<unsigned> all;
-  ContentModel::names(node, all);
-  return repeatedChoice(all);
 }
 
 // `node` without the element tokens `excluded` names; false when nothing
@@ -555,7 +369,7 @@ ContentModel::Result ContentModel::convert(const ModelNode &sgml,
     appendAscii(why, ", which its model requires");
     result.loosened.push_back(why);
   }
-  model = flatten(expandAll(std::move(model), names, result.loosened));
+  model = flatten(AllGroups::expand(std::move(model), names, result.loosened));
   // The inclusions keep a deterministic model deterministic: what may loop
   // after a token is no name that can follow it.
   if (!deterministic(model))

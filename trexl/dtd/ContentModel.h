@@ -16,24 +16,13 @@
 
 #include "config.h"
 #include "StringC.h"
+#include "dtd/ModelNode.h"
 
 #include <vector>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
 #endif
-
-// Element names are numbers here (the element types' indexes), which a
-// table of names turns into text.
-struct ModelNode {
-  enum Kind { element, pcdata, seq, choice, all };
-  enum Occurrence { once, opt, plus, rep };
-  ModelNode(Kind k = seq, Occurrence o = once) : kind(k), occurrence(o), name(0) { }
-  Kind kind;
-  Occurrence occurrence;
-  unsigned name;
-  std::vector<ModelNode> members;
-};
 
 class ContentModel {
 public:

@@ -6,11 +6,6 @@
 namespace SP_NAMESPACE {
 #endif
 
-static bool repeats(ModelNode::Occurrence occurrence)
-{
-  return occurrence == ModelNode::plus || occurrence == ModelNode::rep;
-}
-
 Glushkov::Glushkov(const ModelNode &model) : positions_(0)
 {
   size_t depth = measure(model, 1);

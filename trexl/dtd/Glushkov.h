@@ -9,7 +9,7 @@
 #ifndef Glushkov_INCLUDED
 #define Glushkov_INCLUDED 1
 
-#include "dtd/ContentModel.h"
+#include "dtd/ModelNode.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -33,7 +33,9 @@ OutputFiles::OutputFiles(const XmlOutputOptions &options, const XmlOutputSetup &
   documentPath_(setup.documentPath), sources_(setup.sources), pending_(*setup.pending),
   filenames_(setup.filenames ? setup.filenames : app.codingSystem()),
   encodingName_(encodingName), byteOrderMark_(0), extEnts_(0), intEnts_(0),
-  extEntFile_(0), intEntFile_(0)
+  extEntFile_(0), intEntFile_(0),
+  names_(options, setup.outputDir && *setup.outputDir ? setup.outputDir : ".", filenames_,
+         *setup.pending, app)
 {
   if (!outputDir_ || !*outputDir_)
     outputDir_ = ".";
@@ -364,114 +366,21 @@ StringC OutputFiles::pathToStringC(const std::string &path)
   return app_.codingSystem()->convertIn(path.c_str());
 }
 
+
+
+
 std::string OutputFiles::entityFilePath(const StringC &systemId, const StringC &entity)
 {
-  // As the files read are named.
-  String<char> converted = filenames_->convertOut(systemId);
-  std::string original(converted.data(), converted.size());
-  if (!original.empty() && original[original.size() - 1] == '\0')
-    original.resize(original.size() - 1);
-  // A scheme or drive prefix is dropped silently, leading slashes with a
-  // warning: the file always goes below the output directory.
-  size_t start = original.find(':');
-  if (start != std::string::npos)
-    start++;
-  else {
-    start = 0;
-    if (!original.empty() && original[0] == '/')
-      app_.message(FileMessages::removingLeadingSlashes, StringMessageArg(systemId));
-  }
-  while (start < original.size() && original[start] == '/')
-    start++;
-  // No file name may hold a line break: the manifest lists one a line.
-  if (original.find_first_of("\r\n") != std::string::npos)
-    fatal(app_, FileMessages::lineBreakInSystemId, entity);
-  // One spelling for one place: "./ch1.sgm" and "sub/../ch1.sgm" are
-  // "ch1.sgm".
-  std::string filePath(outputDir_);
-  filePath += '/';
-  filePath += trexl::lexicalPath(original.substr(start));
-  std::string dirs = trexl::dirName(filePath);
-  if (!placeEntityFile(dirs)) {
-    app_.message(FileMessages::pathOutsideOutputDirectory, StringMessageArg(systemId));
-    if (!options_.writeOutsideOutdir)
-      throw trexl::FatalError();
-  }
-  maybeCreateDirectories(dirs);
-  convertSuffix(filePath);
-  return filePath;
-}
-
-// Whether a file in `dirs` stays inside the output directory, first by
-// the text of the paths, then by where the existing directories on the
-// way really lead (a planted link must not lead out).
-Boolean OutputFiles::placeEntityFile(const std::string &dirs)
-{
-  std::string realDirs = trexl::fullPath(dirs);
-  std::string realOutputDir = trexl::fullPath(outputDir_);
-  if (realDirs.empty() || realOutputDir.empty()
-      || !trexl::pathWithin(realDirs, realOutputDir))
-    return 0;
-  std::string linkedDirs = trexl::realLocation(realDirs);
-  std::string linkedOutputDir = trexl::realLocation(realOutputDir);
-  return !linkedDirs.empty() && !linkedOutputDir.empty()
-         && trexl::pathWithin(linkedDirs, linkedOutputDir);
+  std::string path = names_.place(systemId, entity);
+  maybeCreateDirectories(trexl::dirName(path));
+  EntityFileNames::convertSuffix(path);
+  return path;
 }
 
 const StringC *OutputFiles::fileOwner(std::string &path, const StringC &entity,
                                       const StringC &systemId, const std::string &source)
 {
-  if (const EntityFile *same = madeFrom(source)) {
-    path = same->path;
-    return &same->entity;
-  }
-  const EntityFile *made = madeFor(path);
-  if (made && made->systemId == systemId)
-    return &made->entity;
-  bool document = !made && pending_.isDocumentFile(path);
-  if (!made && !document)
-    return 0;
-  // Another source whose name leads to the same file, or the document:
-  // this one takes the first number no file of this run has (so that a
-  // run again gives the same names). Without overwriting, the numbered
-  // name is one that no file has.
-  if (options_.overwrite) {
-    const std::string base(path);
-    trexl::firstNumberedName(path, [this](const std::string &name) {
-      return !madeFor(name) && !pending_.isDocumentFile(name);
-    });
-    app_.message(document ? FileMessages::numberedForDocument
-                          : FileMessages::numberedForAnotherSource,
-                 StringMessageArg(entity), StringMessageArg(systemId),
-                 StringMessageArg(pathToStringC(path)), StringMessageArg(pathToStringC(base)));
-  }
-  return 0;
-}
-
-const OutputFiles::EntityFile *OutputFiles::madeFor(const std::string &path) const
-{
-  for (const EntityFile &file : entityFiles_)
-    if (file.path == path)
-      return &file;
-  return 0;
-}
-
-const OutputFiles::EntityFile *OutputFiles::madeFrom(const std::string &source) const
-{
-  EntityFile it;
-  identify(source, it);
-  for (const EntityFile &file : entityFiles_)
-    if (it.identified && file.identified && file.device == it.device && file.inode == it.inode)
-      return &file;
-  return 0;
-}
-
-void OutputFiles::identify(const std::string &source, EntityFile &made)
-{
-  struct stat status;
-  made.identified = !source.empty() && stat(source.c_str(), &status) == 0;
-  made.device = made.identified ? status.st_dev : 0;
-  made.inode = made.identified ? status.st_ino : 0;
+  return names_.owner(path, entity, systemId, source);
 }
 
 CheckedOutputByteStream *OutputFiles::openEntityFile(std::string &path, const StringC &entity,
@@ -479,17 +388,13 @@ CheckedOutputByteStream *OutputFiles::openEntityFile(std::string &path, const St
                                                      const std::string &source,
                                                      StringC &declPath, std::string &finalPath)
 {
-  EntityFile made;
-  made.path = path;
-  made.entity = entity;
-  made.systemId = systemId;
-  identify(source, made);
+  std::string made(path);
   finalPath = path;
   CheckedOutputByteStream *file = openOutputFile(finalPath, path);
   // The declaration names the file's final name, numbered or not, relative
   // to the side file that holds it (XML resolves it from there).
   declPath = SystemIdUrls::pathToUrl("./" + finalPath.substr(strlen(outputDir_) + 1));
-  entityFiles_.push_back(made);
+  names_.made(made, entity, systemId, source);
   return file;
 }
 
@@ -507,19 +412,6 @@ CheckedOutputByteStream *OutputFiles::openScratchFile(int &readFd)
   return new CheckedOutputByteStream(fd, pathToStringC(name), &app_);
 }
 
-void OutputFiles::convertSuffix(std::string &name)
-{
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) {
-    name += ".xml";
-    return;
-  }
-  std::string suffix(name, dot);
-  if (suffix == ".sgm" || suffix == ".sgml")
-    name.replace(dot, std::string::npos, ".xml");
-  else if (suffix != ".xml")
-    name += ".xml";
-}
 
 int OutputFiles::maybeCreateDirectories(const std::string &path)
 {

@@ -20,6 +20,7 @@
 #include "StringC.h"
 #include "Vector.h"
 #include "core/XmlOutputOptions.h"
+#include "files/EntityFileNames.h"
 #include "files/Manifest.h"
 #include "files/OutputDirectory.h"
 #include "text/OutputStreams.h"
@@ -120,9 +121,6 @@ public:
   // Whether the output encoding needs a byte order mark (UTF-16).
   Boolean byteOrderMark() const { return byteOrderMark_; }
 
-  // Gives `name` the suffix ".xml": ".sgm" and ".sgml" after the last '.'
-  // are replaced, ".xml" is kept, anything else gets ".xml" appended.
-  void convertSuffix(std::string &name);
   // Creates the directory `path` and every missing directory above it
   // (never the root). Returns 0 when `path` exists afterwards, -1 when
   // creating `path` itself failed; each level that fails is reported.
@@ -170,7 +168,6 @@ private:
   CheckedOutputByteStream *openOutputFile(std::string &path, std::string &temp);
   StringC sideFileReference(const std::string &path);
   StringC documentName();
-  Boolean placeEntityFile(const std::string &dirs);
 
   const XmlOutputOptions &options_;
   CmdLineApp &app_;
@@ -188,22 +185,7 @@ private:
   std::string dtdFilePath_;
   std::string extEntsPath_;
   std::string intEntsPath_;
-  // The entity files created so far: the entity and the declared system
-  // identifier each was made for.
-  struct EntityFile {
-    std::string path;
-    StringC entity;
-    StringC systemId;
-    // The source file, where it could be told (`identified`).
-    bool identified;
-    dev_t device;
-    ino_t inode;
-  };
-  std::vector<EntityFile> entityFiles_;
-  const EntityFile *madeFor(const std::string &path) const;
-  const EntityFile *madeFrom(const std::string &source) const;
-  // What `source` is, by device and inode, into `made`.
-  static void identify(const std::string &source, EntityFile &made);
+  EntityFileNames names_;
 };
 
 #ifdef SP_NAMESPACE

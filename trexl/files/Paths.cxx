@@ -205,6 +205,33 @@ int readStart(const std::string &path, size_t n, std::string &bytes)
   return error;
 }
 
+bool writeAll(int fd, const char *p, size_t n)
+{
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w < 0)
+      return false;
+    p += w;
+    n -= w;
+  }
+  return true;
+}
+
+bool copyInto(int fd, const std::string &from)
+{
+  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status;
+  bool ok = in >= 0 && fstat(in, &status) == 0 && S_ISREG(status.st_mode)
+            && readChunks(in, [fd](const char *p, size_t n) { return writeAll(fd, p, n); });
+  int err = errno;
+  if (in >= 0)
+    close(in);
+  errno = err;
+  return ok;
+}
+
 bool sameContents(int fd1, int fd2)
 {
   char buf1[chunkSize], buf2[chunkSize];

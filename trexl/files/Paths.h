@@ -61,6 +61,13 @@ int readFile(const std::string &path, size_t limit, std::string &bytes);
 // shorter): returns 0, or why not as an errno value.
 int readStart(const std::string &path, size_t n, std::string &bytes);
 
+// Writes the `n` bytes at `p` to `fd`; false with errno set.
+bool writeAll(int fd, const char *p, size_t n);
+
+// Appends the bytes of the regular file at `from` to `fd`; false with errno
+// set.
+bool copyInto(int fd, const std::string &from);
+
 // Whether the files open at `fd1` and `fd2` hold the same bytes.
 bool sameContents(int fd1, int fd2);
 

@@ -1,6 +1,7 @@
 #include "files/PendingFiles.h"
 
 #include "files/Paths.h"
+#include "files/SignalBlock.h"
 #include "files/SourceFiles.h"
 
 #include <cerrno>
@@ -20,26 +21,10 @@ namespace trexl {
 
 namespace {
 
-const int cleanupSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ };
-
 // The set of pending files the cleanup signal handler removes: the one
 // pointer a handler has to reach them by.
 PendingFiles *signalTarget = 0;
 
-class SignalBlock {
-public:
-  SignalBlock()
-  {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : cleanupSignals)
-      sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, 0); }
-private:
-  sigset_t old_;
-};
 
 mode_t newFileMode()
 {
@@ -82,20 +67,6 @@ template <class Pending> bool fail(CommitFailure &failure, const Pending &file,
   failure.file = file.final;
   failure.error = error;
   return false;
-}
-
-bool writeAll(int fd, const char *p, size_t n)
-{
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w < 0)
-      return false;
-    p += w;
-    n -= w;
-  }
-  return true;
 }
 
 } // namespace
@@ -241,46 +212,6 @@ bool PendingFiles::switchSet(CommitFailure &failure, std::string &leftover)
     return false;
   directory_.finishInPlace(*this);
   return true;
-}
-
-std::string claimName(const std::string &path)
-{
-  std::string base = baseName(path);
-  // Deterministic, so that every run looks for the same claim.
-  static const size_t claimExtra = 13;
-  if (base.size() > NAME_MAX - claimExtra) {
-    unsigned hash = 2166136261u;
-    for (unsigned char c : base)
-      hash = (hash ^ c) * 16777619u;
-    char hex[16];
-    snprintf(hex, sizeof(hex), ".%08x", hash);
-    base = base.substr(0, NAME_MAX - claimExtra - 9) + hex;
-  }
-  return dirName(path) + "/." + base + ".trexl-claim";
-}
-
-bool isFreeName(const std::string &path)
-{
-  struct stat status;
-  return lstat(path.c_str(), &status) != 0 && lstat(claimName(path).c_str(), &status) != 0;
-}
-
-bool firstNumberedName(std::string &path, const std::function<bool(const std::string &)> &usable)
-{
-  std::string name(path);
-  for (int num = 1; num <= 100; num++) {
-    if (usable(name)) {
-      path = name;
-      return true;
-    }
-    name = path + "." + std::to_string(num);
-  }
-  return false;
-}
-
-bool firstFreeName(std::string &path)
-{
-  return firstNumberedName(path, isFreeName);
 }
 
 void PendingFiles::setDocument(const std::string &path)
@@ -482,15 +413,7 @@ bool PendingFiles::replaceContent(size_t i, const std::string *bytes, const std:
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return false;
-  bool ok;
-  if (bytes)
-    ok = writeAll(fd, bytes->data(), bytes->size());
-  else {
-    int in = ::open(from->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ok = in >= 0 && readChunks(in, [fd](const char *p, size_t n) { return writeAll(fd, p, n); });
-    if (in >= 0)
-      close(in);
-  }
+  bool ok = bytes ? writeAll(fd, bytes->data(), bytes->size()) : copyInto(fd, *from);
   int err = errno;
   close(fd);
   errno = err;
@@ -569,19 +492,7 @@ void PendingFiles::removeAll()
 void PendingFiles::installSignalCleanup(PendingFiles &files)
 {
   signalTarget = &files;
-  struct sigaction action;
-  memset(&action, 0, sizeof(action));
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : cleanupSignals)
-    sigaddset(&action.sa_mask, sig);
-  for (int sig : cleanupSignals) {
-    struct sigaction old;
-    // A signal ignored by whoever started us stays ignored.
-    if (sigaction(sig, 0, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue;
-    sigaction(sig, &action, 0);
-  }
+  installCleanupHandler(onSignal);
 }
 
 } // namespace trexl

@@ -19,6 +19,7 @@
 
 #include "files/Manifest.h"
 #include "files/OutputDirectory.h"
+#include "files/NumberedNames.h"
 #include "files/ThreeWayMerge.h"
 
 #include <functional>
@@ -29,21 +30,6 @@
 namespace trexl {
 
 class SourceFiles;
-
-// The temporary name that claims the numbered name `path` for one run.
-std::string claimName(const std::string &path);
-
-// Whether nothing exists at `path` (a link counts, dangling or not) and no
-// other run has claimed it.
-bool isFreeName(const std::string &path);
-
-// Replaces `path` by the first name among itself and its variants ".1" to
-// ".99" that `usable` accepts. Returns false, `path` as it was, when none
-// does.
-bool firstNumberedName(std::string &path, const std::function<bool(const std::string &)> &usable);
-
-// The same for the first free name.
-bool firstFreeName(std::string &path);
 
 // Why a commit did not happen or stopped: the final name concerned, and
 // the source it would overwrite, the document, or the system's error.
