@@ -25,17 +25,17 @@ public:
   // The whole run, as the library's, with the output flags listed after
   // the help.
   int run(int argc, AppChar **argv);
-  void processOption(AppChar opt, const AppChar *arg);
+  void processOption(AppChar opt, const AppChar *arg) override;
   // Asks the parser for what the flags need, then parses and converts.
-  int processSysid(const StringC &);
-  ErrorCountEventHandler *makeEventHandler();
+  int processSysid(const StringC &) override;
+  ErrorCountEventHandler *makeEventHandler() override;
   // With -v and no document, the versions are all there is to do.
-  int processArguments(int argc, AppChar **files);
-  int init(int argc, AppChar **argv);
+  int processArguments(int argc, AppChar **files) override;
+  int init(int argc, AppChar **argv) override;
   // The library's option parsing, with long options named with '-' or
   // '_' alike; what it reports as an error is a usage error.
-  int processOptions(int argc, AppChar **argv, int &nextArg);
-  void dispatchMessage(const Message &message);
+  int processOptions(int argc, AppChar **argv, int &nextArg) override;
+  void dispatchMessage(const Message &message) override;
   // Standard output was closed when the program started (it is /dev/null
   // now): a run that needs it stops.
   void standardOutputClosed() { stdOutClosed_ = 1; }
@@ -44,7 +44,7 @@ public:
 protected:
   // Parses with the handler that makeEventHandler() made, finishes its
   // output (which can fail: never in its destructor) and deletes it.
-  int generateEvents(ErrorCountEventHandler *handler);
+  int generateEvents(ErrorCountEventHandler *handler) override;
 private:
   void checkDoctypeIds();
   void checkCatalogs();

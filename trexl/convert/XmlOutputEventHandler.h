@@ -57,8 +57,8 @@ public:
   typedef XmlOutputSetup Setup;
 
   // Writes the XML declaration to `os` (owned from here on) and, when
-  // expansion is off, creates the side files; ends the process with exit
-  // status 1 when a side file cannot be created.
+  // expansion is off, creates the side files; a side file that cannot be
+  // created is a fatal condition (trexl::FatalError, after its message).
   XmlOutputEventHandler(const Options &options, const Setup &setup,
                         OutputCharStream *os, const StringC &encodingName,
                         const Ptr<ExtendEntityManager> &entityManager,
@@ -74,25 +74,25 @@ public:
   // error limit).
   Boolean documentEnded() const { return position_.documentEnded(); }
 
-  void message(MessageEvent *);
-  void data(DataEvent *);
-  void startElement(StartElementEvent *);
-  void endElement(EndElementEvent *);
-  void pi(PiEvent *);
-  void sdataEntity(SdataEntityEvent *);
-  void externalDataEntity(ExternalDataEntityEvent *);
-  void subdocEntity(SubdocEntityEvent *);
-  void startDtd(StartDtdEvent *);
-  void endDtd(EndDtdEvent *);
-  void notationDecl(NotationDeclEvent *);
-  void endProlog(EndPrologEvent *);
-  void sgmlDecl(SgmlDeclEvent *);
-  void commentDecl(CommentDeclEvent *);
-  void markedSectionStart(MarkedSectionStartEvent *);
-  void markedSectionEnd(MarkedSectionEndEvent *);
-  void entityDefaulted(EntityDefaultedEvent *);
-  void inputClosed(InputSource *in);
-  void inputOpened(InputSource *in);
+  void message(MessageEvent *) override;
+  void data(DataEvent *) override;
+  void startElement(StartElementEvent *) override;
+  void endElement(EndElementEvent *) override;
+  void pi(PiEvent *) override;
+  void sdataEntity(SdataEntityEvent *) override;
+  void externalDataEntity(ExternalDataEntityEvent *) override;
+  void subdocEntity(SubdocEntityEvent *) override;
+  void startDtd(StartDtdEvent *) override;
+  void endDtd(EndDtdEvent *) override;
+  void notationDecl(NotationDeclEvent *) override;
+  void endProlog(EndPrologEvent *) override;
+  void sgmlDecl(SgmlDeclEvent *) override;
+  void commentDecl(CommentDeclEvent *) override;
+  void markedSectionStart(MarkedSectionStartEvent *) override;
+  void markedSectionEnd(MarkedSectionEndEvent *) override;
+  void entityDefaulted(EntityDefaultedEvent *) override;
+  void inputClosed(InputSource *in) override;
+  void inputOpened(InputSource *in) override;
 
 private:
   XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined

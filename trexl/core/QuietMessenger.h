@@ -16,12 +16,12 @@ namespace SP_NAMESPACE {
 class QuietMessenger : public ForwardingMessenger {
 public:
   explicit QuietMessenger(Messenger &to) : ForwardingMessenger(to) { }
-  void dispatchMessage(const Message &message)
+  void dispatchMessage(const Message &message) override
   {
     if (!quiet_)
       ForwardingMessenger::dispatchMessage(message);
   }
-  void dispatchMessage(Message &message)
+  void dispatchMessage(Message &message) override
   {
     if (!quiet_)
       ForwardingMessenger::dispatchMessage(message);

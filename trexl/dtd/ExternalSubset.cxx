@@ -15,8 +15,8 @@ namespace {
 // the bounds of the document's own parse.
 class Discard : public EventHandler {
 public:
-  void message(MessageEvent *event) { delete event; }
-  void endProlog(EndPrologEvent *event)
+  void message(MessageEvent *event) override { delete event; }
+  void endProlog(EndPrologEvent *event) override
   {
     delete event;
     cancel_ = 1;
@@ -37,17 +37,17 @@ public:
   : entities_(&entities), catalog_(const_cast<EntityCatalog *>(&catalog))
   {
   }
-  Boolean internalCharsetIsDocCharset() const
+  Boolean internalCharsetIsDocCharset() const override
   {
     return entities_->internalCharsetIsDocCharset();
   }
-  const CharsetInfo &charset() const { return entities_->charset(); }
+  const CharsetInfo &charset() const override { return entities_->charset(); }
   InputSource *open(const StringC &sysid, const CharsetInfo &docCharset,
-                    InputSourceOrigin *origin, unsigned flags, Messenger &mgr)
+                    InputSourceOrigin *origin, unsigned flags, Messenger &mgr) override
   {
     return entities_->open(sysid, docCharset, origin, flags, mgr);
   }
-  ConstPtr<EntityCatalog> makeCatalog(StringC &, const CharsetInfo &, Messenger &)
+  ConstPtr<EntityCatalog> makeCatalog(StringC &, const CharsetInfo &, Messenger &) override
   {
     return catalog_;
   }

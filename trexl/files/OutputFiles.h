@@ -48,8 +48,8 @@ public:
   // alike, and ends the run.
   [[noreturn]] static void cannotOpen(CmdLineApp &app, const StringC &name, int error);
 
-  // Creates the side files that the expansion flags ask for; ends the
-  // process with exit status 1 when one cannot be created.
+  // Creates the side files that the expansion flags ask for; one that
+  // cannot be created is a fatal condition (trexl::FatalError).
   void createSideFiles();
   // The stream of intEntities.dtf (null unless created).
   OutputCharStream *intEntities() const { return intEnts_; }

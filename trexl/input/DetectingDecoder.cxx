@@ -20,11 +20,11 @@ public:
     if (state_)
       claimed();
   }
-  void claimed();
-  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest);
+  void claimed() override;
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest) override;
 private:
   typedef DetectingCodingSystem Coding;
-  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const
+  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const override
   {
     return new DetectingDecoder(given_, reporter_, state);
   }

@@ -33,15 +33,15 @@ public:
     if (cd_ != (iconv_t)-1)
       iconv_close(cd_);
   }
-  void claimed()
+  void claimed() override
   {
     state_->encoding = name_;
     state_->handlesEnd = true;
     state_->holdsBack = true;
   }
-  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest);
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest) override;
 private:
-  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const
+  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const override
   {
     return new IconvDecoder(name_, reporter_, state);
   }

@@ -24,8 +24,8 @@ public:
   {
   }
   ~CheckedDecoder() { delete decoder_; }
-  void claimed() { state_->encoding = name_; }
-  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest)
+  void claimed() override { state_->encoding = name_; }
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest) override
   {
     size_t count = decoder_->decode(to, from, n, rest);
     if (!canHoldReplacement_)
@@ -35,9 +35,9 @@ public:
           invalid((const unsigned char *)from, (const unsigned char *)from, n < 4 ? n : 4);
     return count;
   }
-  Boolean convertOffset(unsigned long &offset) const { return decoder_->convertOffset(offset); }
+  Boolean convertOffset(unsigned long &offset) const override { return decoder_->convertOffset(offset); }
 private:
-  Decoder *fresh(const std::shared_ptr<DecodeState> &) const { return again_(); }
+  Decoder *fresh(const std::shared_ptr<DecodeState> &) const override { return again_(); }
   Decoder *decoder_;
   std::string name_;
   bool canHoldReplacement_;
@@ -55,8 +55,8 @@ public:
     if (state_)
       claimed();
   }
-  void claimed() { state_->handlesEnd = true; }
-  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest)
+  void claimed() override { state_->handlesEnd = true; }
+  size_t decodeIn(Char *to, const char *from, size_t n, const char **rest) override
   {
     if (!inner_) {
       const unsigned char *ufrom = (const unsigned char *)from, *real = realEnd(ufrom, ufrom + n);
@@ -72,7 +72,7 @@ public:
     return inner_->decodeIn(to, from, n, rest);
   }
 private:
-  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const
+  Decoder *fresh(const std::shared_ptr<DecodeState> &state) const override
   {
     return new XmlDecoder(lookup_, reporter_, state);
   }
@@ -121,7 +121,7 @@ public:
   : named_(named), detecting_(detecting), reporter_(reporter)
   {
   }
-  size_t decode(Char *to, const char *from, size_t n, const char **rest)
+  size_t decode(Char *to, const char *from, size_t n, const char **rest) override
   {
     if (!inner_) {
       const DecodeState *state = reporter_.peek(from);
@@ -129,7 +129,7 @@ public:
     }
     return inner_->decode(to, from, n, rest);
   }
-  Boolean convertOffset(unsigned long &offset) const
+  Boolean convertOffset(unsigned long &offset) const override
   {
     return inner_ && inner_->convertOffset(offset);
   }

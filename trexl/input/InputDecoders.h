@@ -47,7 +47,7 @@ public:
   : mode_(mode), reporter_(reporter)
   {
   }
-  Decoder *makeDecoder() const;
+  Decoder *makeDecoder() const override;
   // A decoder for `state`, when it is known already.
   Decoder *makeDecoderFor(const std::shared_ptr<DecodeState> &state) const;
 private:
@@ -61,9 +61,9 @@ public:
   : name_(name), reporter_(reporter)
   {
   }
-  Decoder *makeDecoder() const;
+  Decoder *makeDecoder() const override;
   Decoder *makeDecoderFor(const std::shared_ptr<DecodeState> &state) const;
-  Encoder *makeEncoder() const;
+  Encoder *makeEncoder() const override;
   // Whether iconv can decode `name`.
   static bool known(const std::string &name);
 private:
@@ -81,7 +81,7 @@ public:
   : lookup_(lookup), reporter_(reporter)
   {
   }
-  Decoder *makeDecoder() const;
+  Decoder *makeDecoder() const override;
 private:
   Lookup lookup_;
   DecodeReporter &reporter_;
@@ -95,9 +95,9 @@ public:
     reporter_(reporter)
   {
   }
-  Decoder *makeDecoder() const;
-  Decoder *makeDecoder(Boolean lsbFirst) const;
-  Decoder *makeDecoder(Boolean lsbFirst, Boolean lswFirst) const;
+  Decoder *makeDecoder() const override;
+  Decoder *makeDecoder(Boolean lsbFirst) const override;
+  Decoder *makeDecoder(Boolean lsbFirst, Boolean lswFirst) const override;
 private:
   Decoder *wrap(Decoder *decoder) const;
   const InputCodingSystem *library_;
@@ -113,7 +113,7 @@ public:
   : named_(named), detecting_(detecting), reporter_(reporter)
   {
   }
-  Decoder *makeDecoder() const;
+  Decoder *makeDecoder() const override;
 private:
   const InputCodingSystem *named_;
   const InputCodingSystem *detecting_;

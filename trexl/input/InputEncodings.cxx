@@ -34,19 +34,19 @@ public:
     static const UnivCharsetDesc::Range unicode = { 0, 0x110000, 0 };
     systemCharset_ = CharsetInfo(UnivCharsetDesc(&unicode, 1));
   }
-  CodingSystemKit *copy() const { return new EncodingKit(library_, encodings_); }
-  const CodingSystem *identityCodingSystem() const { return library_->identityCodingSystem(); }
-  const CodingSystem *makeCodingSystem(const char *name, Boolean isBctf) const
+  CodingSystemKit *copy() const override { return new EncodingKit(library_, encodings_); }
+  const CodingSystem *identityCodingSystem() const override { return library_->identityCodingSystem(); }
+  const CodingSystem *makeCodingSystem(const char *name, Boolean isBctf) const override
   {
     const CodingSystem *library = library_->makeCodingSystem(name, isBctf);
     return library || isBctf ? library : encodings_.outputCodingSystem(name);
   }
-  const InputCodingSystem *identityInputCodingSystem() const
+  const InputCodingSystem *identityInputCodingSystem() const override
   {
     return library_->identityInputCodingSystem();
   }
   const InputCodingSystem *makeInputCodingSystem(const StringC &name, const CharsetInfo &charset,
-                                                 Boolean isBctf, const char *&staticName) const
+                                                 Boolean isBctf, const char *&staticName) const override
   {
     if (isBctf)
       return library_->makeInputCodingSystem(name, charset, isBctf, staticName);
@@ -55,7 +55,7 @@ public:
       ascii += name[i] < 128 ? char(name[i]) : '?';
     return encodings_.lookup(ascii, staticName);
   }
-  Char replacementChar() const { return library_->replacementChar(); }
+  Char replacementChar() const override { return library_->replacementChar(); }
 private:
   Ptr<CodingSystemKit> library_;
   InputEncodings &encodings_;

@@ -49,7 +49,7 @@ public:
   {
   }
   ~CountedStorageObject() { delete object_; }
-  Boolean read(char *buf, size_t bufSize, Messenger &mgr, size_t &nread)
+  Boolean read(char *buf, size_t bufSize, Messenger &mgr, size_t &nread) override
   {
     if (state_->failed || reporter_.runStopped())
       return 0;
@@ -67,14 +67,14 @@ public:
     reporter_.read(state_, buf, nread);
     return 1;
   }
-  Boolean rewind(Messenger &mgr)
+  Boolean rewind(Messenger &mgr) override
   {
     offset_ = 0;
     *state_ = freshState(*state_);
     return object_->rewind(mgr);
   }
-  void willNotRewind() { object_->willNotRewind(); }
-  size_t getBlockSize() const { return object_->getBlockSize(); }
+  void willNotRewind() override { object_->willNotRewind(); }
+  size_t getBlockSize() const override { return object_->getBlockSize(); }
 private:
   StorageObject *object_;
   trexl::SourceFiles &sources_;

@@ -32,7 +32,7 @@ public:
   void setFallback(PosixStorageManager *fallback, const OutputCodingSystem *codingSystem);
   StorageObject *makeStorageObject(const StringC &id, const StringC &baseId,
                                    Boolean search, Boolean mayRewind, Messenger &mgr,
-                                   StringC &foundId);
+                                   StringC &foundId) override;
 private:
   Boolean fallbackApplies(const StringC &id) const;
   const OutputCodingSystem *filenameCodingSystem_;
@@ -49,7 +49,7 @@ public:
                          DecodeReporter &reporter);
   StorageObject *makeStorageObject(const StringC &id, const StringC &baseId,
                                    Boolean search, Boolean mayRewind, Messenger &mgr,
-                                   StringC &foundId);
+                                   StringC &foundId) override;
 private:
   trexl::SourceFiles &sources_;
   DecodeReporter &reporter_;

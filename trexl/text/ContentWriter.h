@@ -109,7 +109,7 @@ public:
   void outputCharRef(Char c) { out().writeCharRef(c); }
   // A character XML cannot hold was left out: warned of once per run, at
   // the place setEventLocation() gave.
-  void omitted(Char c);
+  void omitted(Char c) override;
 
   // CDATA mode (an element with CDATA content or a CDATA marked section
   // under -x cdata): data is written into sections, opened lazily.

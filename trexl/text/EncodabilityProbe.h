@@ -35,7 +35,7 @@ public:
     return !failed_;
   }
 private:
-  void handleUnencodable(Char, OutputByteStream *) { failed_ = true; }
+  void handleUnencodable(Char, OutputByteStream *) override { failed_ = true; }
   Owner<Encoder> encoder_;
   NullOutputByteStream sink_;
   bool failed_;

@@ -22,7 +22,7 @@ public:
   ~IconvEncoder();
   // Each call ends in the encoding's initial shift state, so that what it
   // wrote stands on its own.
-  void output(const Char *s, size_t n, OutputByteStream *sb);
+  void output(const Char *s, size_t n, OutputByteStream *sb) override;
   static bool known(const std::string &name);
 private:
   IconvEncoder(const IconvEncoder &);  // undefined
@@ -33,7 +33,7 @@ private:
 class IconvOutputCodingSystem : public OutputCodingSystem {
 public:
   explicit IconvOutputCodingSystem(const std::string &name) : name_(name) { }
-  Encoder *makeEncoder() const { return new IconvEncoder(name_); }
+  Encoder *makeEncoder() const override { return new IconvEncoder(name_); }
 private:
   std::string name_;
 };

@@ -32,8 +32,8 @@ public:
   ~CheckedOutputByteStream();
   // Writes out the buffer and closes the descriptor (when owned).
   void close();
-  void flush();
-  void flushBuf(char);
+  void flush() override;
+  void flushBuf(char) override;
 private:
   CheckedOutputByteStream(const CheckedOutputByteStream &); // undefined
   void operator=(const CheckedOutputByteStream &);          // undefined
@@ -63,7 +63,7 @@ public:
   Utf8OutputCharStream(OutputByteStream *bytes, bool records);
   // Writes nothing: flush() first.
   ~Utf8OutputCharStream();
-  void flush();
+  void flush() override;
   // Writes the leading characters of `s` that are ordinary under `mask`
   // (see XmlChars.h; with 0, all but those XML cannot hold), without going
   // through the character buffer. Returns how many it wrote.
@@ -116,7 +116,7 @@ public:
 private:
   Utf8OutputCharStream(const Utf8OutputCharStream &); // undefined
   void operator=(const Utf8OutputCharStream &);       // undefined
-  void flushBuf(Char);
+  void flushBuf(Char) override;
   void encodeBuffer();
   const Char *encode(const Char *p, const Char *end, unsigned mask);
   enum { bufSize = 1024 };
@@ -139,8 +139,8 @@ class NullOutputByteStream : public OutputByteStream {
 public:
   NullOutputByteStream() { reset(); }
   ~NullOutputByteStream() { }
-  void flush() { reset(); }
-  void flushBuf(char) { reset(); }
+  void flush() override { reset(); }
+  void flushBuf(char) override { reset(); }
 private:
   void reset() { ptr_ = buf_; end_ = buf_ + sizeof(buf_); }
   char buf_[256];
@@ -151,12 +151,12 @@ class MemoryOutputByteStream : public OutputByteStream {
 public:
   MemoryOutputByteStream() { reset(); }
   ~MemoryOutputByteStream() { }
-  void flush()
+  void flush() override
   {
     bytes_.append(buf_, ptr_ - buf_);
     reset();
   }
-  void flushBuf(char c)
+  void flushBuf(char c) override
   {
     flush();
     *ptr_++ = c;
