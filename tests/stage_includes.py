@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The source's folders are stages, each built on the ones below it:
-a file may include headers of its own folder and of lower folders only.
+a file may include headers of its own folder and of lower folders only;
+and the source map (README.md there) names every header in its stage.
 stage_includes.py [SOURCE_DIR]"""
 import os
 import re
@@ -23,12 +24,27 @@ def main():
                               or STAGES.index(m.group(1)) > STAGES.index(stage)):
                         problems.append("%s/%s:%d includes %s, a later stage" % (
                             stage, name, lineno, line.split('"')[1]))
+    with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    block = text.split("```", 2)[1]
+    # The map's entries, stage by stage: each line of names under its stage.
+    mapped, current = {}, None
+    for line in block.splitlines():
+        words = re.findall(r"[A-Za-z]+", line.split("  ", 1)[0]) if line[:1].isalpha() else []
+        if words and words[0] in STAGES:
+            current = words[0]
+        if current and not line.startswith("            "):
+            mapped.setdefault(current, set()).update(re.findall(r"[A-Za-z0-9]+", line))
+    for stage in STAGES:
+        for name in sorted(os.listdir(os.path.join(root, stage))):
+            if name.endswith(".h") and name[:-2] not in mapped.get(stage, ()):
+                problems.append("%s/%s is not in the source map" % (stage, name))
     unplaced = [n for n in os.listdir(root) if n.endswith((".h", ".cxx"))]
     problems += ["%s stands outside the stage folders" % n for n in unplaced]
     for p in problems:
         print(p)
-    print("%d includes point up a stage or stand outside" % len(problems) if problems
-          else "every include points to its own stage or a lower one")
+    print("%d problems of the stages" % len(problems) if problems
+          else "every include points to its own stage or a lower one, every header is mapped")
     return 1 if problems else 0
 
 
