@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1076,3 +1077,140 @@ TEST_F(InScratchDir, SdataCharTableFileAddsAndOverrides)
 
 } // namespace
 
+
+// XML 1.0's NameStartChar and NameChar, as its fifth edition lists them:
+// every bound of every range, and the characters just outside it.
+TEST(XmlChars, EveryBoundOfNameStartCharAndNameChar)
+{
+  struct Range { OpenSP::Char lo, hi; };
+  const Range start[] = {
+    { ':', ':' }, { 'A', 'Z' }, { '_', '_' }, { 'a', 'z' }, { 0xC0, 0xD6 }, { 0xD8, 0xF6 },
+    { 0xF8, 0x2FF }, { 0x370, 0x37D }, { 0x37F, 0x1FFF }, { 0x200C, 0x200D },
+    { 0x2070, 0x218F }, { 0x2C00, 0x2FEF }, { 0x3001, 0xD7FF }, { 0xF900, 0xFDCF },
+    { 0xFDF0, 0xFFFD }, { 0x10000, 0xEFFFF },
+  };
+  const Range more[] = {
+    { '-', '.' }, { '0', '9' }, { 0xB7, 0xB7 }, { 0x300, 0x36F }, { 0x203F, 0x2040 },
+  };
+  auto in = [](const Range *ranges, size_t n, OpenSP::Char c) {
+    for (size_t i = 0; i < n; i++)
+      if (c >= ranges[i].lo && c <= ranges[i].hi)
+        return true;
+    return false;
+  };
+  const size_t nStart = sizeof(start) / sizeof(start[0]), nMore = sizeof(more) / sizeof(more[0]);
+  auto isStart = [&](OpenSP::Char c) { return in(start, nStart, c); };
+  auto isName = [&](OpenSP::Char c) { return isStart(c) || in(more, nMore, c); };
+  std::vector<OpenSP::Char> probes;
+  for (const Range *set : { start, more })
+    for (size_t i = 0; i < (set == start ? nStart : nMore); i++)
+      for (OpenSP::Char c : { set[i].lo - 1, set[i].lo, set[i].hi, set[i].hi + 1 })
+        probes.push_back(c);
+  for (OpenSP::Char c : probes) {
+    EXPECT_EQ(OpenSP::isXmlNameStartChar(c), isStart(c)) << std::hex << c;
+    EXPECT_EQ(OpenSP::isXmlNameChar(c), isName(c)) << std::hex << c;
+  }
+}
+
+// The five names XML predefines, and nothing near them.
+TEST(InternalEntities, PredefinedNames)
+{
+  auto s = [](const char *ascii) {
+    OpenSP::StringC name;
+    for (const char *p = ascii; *p; p++)
+      name += OpenSP::Char(*p);
+    return name;
+  };
+  for (const char *name : { "lt", "gt", "amp", "quot", "apos" })
+    EXPECT_TRUE(OpenSP::InternalEntities::isPredefinedName(s(name))) << name;
+  for (const char *name : { "", "l", "LT", "Amp", "ampx", "quo", "apo", "aposx", "nbsp" })
+    EXPECT_FALSE(OpenSP::InternalEntities::isPredefinedName(s(name))) << name;
+}
+
+// UTF-16 around the surrogates, in both orders a byte order mark gives:
+// the code units just outside them alone, each bound of the high and low
+// surrogates alone, paired, and in the wrong order.
+TEST(Decoders, Utf16SurrogateBoundsInBothByteOrders)
+{
+  OpenSP::TrexlApp app;
+  const struct { std::vector<unsigned> units; std::u32string chars; } cases[] = {
+    { { 0xD7FF }, U"\uD7FF" }, { { 0xE000 }, U"\uE000" },
+    { { 0xD800 }, U"error: " }, { { 0xDBFF }, U"error: " },
+    { { 0xDC00 }, U"error: " }, { { 0xDFFF }, U"error: " },
+    { { 0xD800, 0xDC00 }, U"\U00010000" }, { { 0xDBFF, 0xDFFF }, U"\U0010FFFF" },
+    { { 0xD800, 0xDFFF }, U"\U000103FF" }, { { 0xDBFF, 0xDC00 }, U"\U0010FC00" },
+    { { 0xD800, 0xDBFF }, U"error: " }, { { 0xD800, 0xE000 }, U"error: " },
+    { { 0xD800, 0xD7FF }, U"error: " }, { { 0xDC00, 0xD800 }, U"error: " },
+    { { 'a', 0xDBFF, 0xDFFF, 'b' }, U"a\U0010FFFFb" },
+  };
+  for (bool big : { true, false })
+    for (const auto &c : cases) {
+      std::string bytes = big ? "\xfe\xff" : "\xff\xfe";
+      for (unsigned unit : c.units) {
+        char high = char(unit >> 8), low = char(unit & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+      }
+      trexl::FatalLatch fatal;
+      OpenSP::InputEncodings encodings;
+      OpenSP::Ptr<OpenSP::CodingSystemKit> kit(encodings.makeKit(
+        OpenSP::Ptr<OpenSP::CodingSystemKit>(OpenSP::CodingSystemKit::make(0)), app, fatal));
+      const char *staticName;
+      std::u32string got = decodeStored(encodings.lookup("UTF-16", staticName),
+                                        encodings.reporter(), bytes, bytes.size());
+      EXPECT_EQ(c.chars == U"error: " ? got.substr(0, 7) : got, c.chars)
+        << (big ? "big" : "little") << " endian, units " << std::hex << c.units[0];
+    }
+}
+
+// The text the content writer gathers from data events, by its quick path
+// (gatherQuick, the hot path of the program) and without it: the same,
+// whatever the events' lengths around its bound, record ends, characters
+// to escape, CDATA mode and what closes the quick path (an entity's start).
+TEST(ContentWriter, QuickGatheringWritesWhatGatheringWould)
+{
+  OpenSP::TrexlApp app;
+  auto run = [&](unsigned seed, bool quick) {
+    OpenSP::MemoryOutputByteStream bytes;
+    std::string out;
+    {
+      OpenSP::ContentWriter content(new OpenSP::Utf8OutputCharStream(&bytes, true), 0, app);
+      std::mt19937 random(seed);
+      std::vector<OpenSP::Char> text;
+      for (int step = 0; step < 400; step++) {
+        unsigned what = random() % 20;
+        if (what == 0)
+          content.stopQuickGather();
+        else if (what == 1)
+          content.writeAscii("<e/>");
+        else if (what == 2)
+          content.startCdataMode();
+        else if (what == 3)
+          content.closeCdataSection();
+        else {
+          // Lengths around the quick path's bound of 16, and short words.
+          static const size_t lengths[] = { 1, 1, 2, 7, 8, 15, 16, 17, 31, 33 };
+          size_t n = lengths[random() % 10];
+          text.assign(n, 0);
+          for (size_t i = 0; i < n; i++) {
+            static const char chars[] = "abc <&>]]\r\"x";
+            text[i] = OpenSP::Char(chars[random() % (sizeof(chars) - 1)]);
+          }
+          OpenSP::ImmediateDataEvent event(OpenSP::Event::characterData, text.data(), n,
+                                           OpenSP::Location(), false);
+          if (quick && content.gatherQuick(event))
+            continue;
+          if (content.cdataMode())
+            content.outputCdata(event.data(), event.dataLength());
+          else
+            content.gather(event, quick);
+        }
+      }
+      content.finish();
+    }
+    bytes.flush();
+    return bytes.bytes();
+  };
+  for (unsigned seed = 1; seed <= 50; seed++)
+    EXPECT_EQ(run(seed, true), run(seed, false)) << "seed " << seed;
+}
