@@ -53,6 +53,17 @@ RULES = [
 <!ELEMENT x - - (#PCDATA)>""",
      ["<a><b>t<c><d>u<x>v</x></d></c></b></a>"],
      ["<a><b>t</b><x>v</x></a>"]),
+    # An inclusion reaches a type only where its includer is an ancestor:
+    # "obj" stands in "head" and in "body", "ins" only in "body".
+    ("an inclusion only through its includer's contexts", """
+<!ELEMENT doc - - (head, body)>
+<!ELEMENT head - - (obj*) +(link)>
+<!ELEMENT body - - (obj*) +(ins)>
+<!ELEMENT obj - - (#PCDATA)>
+<!ELEMENT ins - - (#PCDATA|obj)*>
+<!ELEMENT link - - (#PCDATA)>""",
+     ["<doc><head><obj>x<link>l</link></obj></head><body><obj>y<ins>z<obj>w</obj></ins></obj></body></doc>"],
+     ["<doc><head></head><body><ins><link>l</link></ins></body></doc>"]),
     # An & group of members that begin differently: its orderings.
     ("an & group", """
 <!ELEMENT doc - - (title & base?)>
@@ -66,7 +77,7 @@ FIGURES = [
     ("DocBook 4.1", '<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook V4.1//EN">', "book", 374, 375),
     ("DocBook 4.2", '<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook V4.2//EN">', "book", 388, 388),
     ("DocBook 4.5", '<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook V4.5//EN">', "book", 406, 406),
-    ("HTML 4.01 Strict", '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN">', "html", 75, 77),
+    ("HTML 4.01 Strict", '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN">', "html", 76, 77),
 ]
 
 

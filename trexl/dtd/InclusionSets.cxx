@@ -1,6 +1,8 @@
 #include "dtd/InclusionSets.h"
 
 #include <deque>
+#include <set>
+#include <utility>
 
 namespace trexl {
 
@@ -20,15 +22,70 @@ bool InclusionSets::unite(Bits &to, const Bits &from, const Bits &without)
 InclusionSets::InclusionSets(const std::vector<Type> &types, unsigned long long workLimit)
 : words_((types.size() + 63) / 64)
 {
-  size_t n = types.size(), hub = n;
+  size_t n = types.size();
   reached_.assign(n + 1, Bits(words_, 0));
   excluded_.assign(n + 1, Bits(words_, 0));
-  for (size_t t = 0; t < n; t++) {
-    for (unsigned name : types[t].inclusions)
-      reached_[t][name / 64] |= uint64_t(1) << (name % 64);
+  for (size_t t = 0; t < n; t++)
     for (unsigned name : types[t].exclusions)
       excluded_[t][name / 64] |= uint64_t(1) << (name % 64);
+  if (followContexts(types, workLimit))
+    return;
+  work_ = 0;
+  followUnion(types, workLimit);
+}
+
+// Each context that reaches each type, from every type standing with none
+// (each may be the document's): what is in force inside a type is its
+// context and its own inclusions, less its exclusions, and that is what
+// its model's types, its included types and (ANY) every type stand in.
+// False past the work bound.
+bool InclusionSets::followContexts(const std::vector<Type> &types,
+                                   unsigned long long workLimit)
+{
+  size_t n = types.size();
+  std::vector<std::set<Bits> > seen(n);
+  std::deque<std::pair<size_t, Bits> > work;
+  auto stand = [&](size_t type, const Bits &context) {
+    work_ += words_;
+    if (seen[type].insert(context).second)
+      work.emplace_back(type, context);
+  };
+  for (size_t t = 0; t < n; t++)
+    stand(t, Bits(words_, 0));
+  while (!work.empty()) {
+    if (work_ > workLimit)
+      return false;
+    size_t t = work.front().first;
+    Bits inside = work.front().second;
+    work.pop_front();
+    for (unsigned name : types[t].inclusions)
+      inside[name / 64] |= uint64_t(1) << (name % 64);
+    for (size_t w = 0; w < words_; w++) {
+      inside[w] &= ~excluded_[t][w];
+      reached_[t][w] |= inside[w];
+    }
+    for (unsigned c : types[t].children)
+      if (!(excluded_[t][c / 64] >> (c % 64) & 1))
+        stand(c, inside);
+    for (size_t w = 0; w < words_; w++)
+      for (uint64_t bits = inside[w]; bits; bits &= bits - 1)
+        stand(w * 64 + __builtin_ctzll(bits), inside);
+    if (types[t].any)
+      for (size_t c = 0; c < n; c++)
+        stand(c, inside);
   }
+  return true;
+}
+
+// Each type's union of what reaches it, to a fixpoint.
+void InclusionSets::followUnion(const std::vector<Type> &types, unsigned long long workLimit)
+{
+  size_t n = types.size(), hub = n;
+  for (size_t t = 0; t <= n; t++)
+    reached_[t].assign(words_, 0);
+  for (size_t t = 0; t < n; t++)
+    for (unsigned name : types[t].inclusions)
+      reached_[t][name / 64] |= uint64_t(1) << (name % 64);
   // A worklist of the sets that grew; each grows at most once per
   // inclusion of the DTD.
   std::deque<size_t> work;
