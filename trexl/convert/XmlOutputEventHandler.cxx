@@ -202,9 +202,13 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
     const Entity *entity = options_.expandInternal ? 0 : event->entity();
     if (!entity && content_.gatherQuick(*event))
       return;
-    if (!position_.inElement()
-        && !position_.outsideDataWritten(event->data(), event->dataLength(), event->location()))
+    // Outside the document element each event is looked at: white space
+    // alone is written, as it stands (a CDATA section may not stand there).
+    if (!position_.inElement()) {
+      if (position_.outsideDataWritten(event->data(), event->dataLength(), event->location()))
+        content_.gather(*event, false);
       return;
+    }
     preserved_.placeData(*event);
     if (entity)
       internal_.outputCdataEntityReference(*event, *entity);
@@ -213,8 +217,7 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
       content_.outputCdata(event->data(), event->dataLength());
     }
     else
-      // Outside the document element each event is looked at.
-      content_.gather(*event, preserved_.settled() && position_.inElement());
+      content_.gather(*event, preserved_.settled());
   });
 }
 
