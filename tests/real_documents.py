@@ -74,10 +74,17 @@ SDATA = re.compile("\x01([^\x02]*)\x02")
 PLACEHOLDER = re.compile(r"\[(\S+) *\]")
 
 
-def iso_character(match):
+# In LinuxDoc documents the ISO names its short references give stand for
+# ASCII.
+LINUXDOC_ASCII = {"tilde": "~", "circ": "^"}
+
+
+def iso_character(match, linuxdoc=False):
     text = match.group(1)
     placeholder = PLACEHOLDER.fullmatch(text)
     name = placeholder.group(1) if placeholder else None
+    if linuxdoc and name in LINUXDOC_ASCII:
+        return LINUXDOC_ASCII[name]
     if name in ISO and not gen_iso_entities.is_private_use(ISO[name]):
         return escape(ISO[name])
     return text
@@ -90,10 +97,11 @@ PRESERVING = ["-x", "no-expand-external", "-x", "no-expand-internal", "-d", "out
 # the DTD written (xmllint --dtdattr): the same document.
 NO_DEFAULTS = ["-x", "no-default-attributes", "-x", "elements"]
 MODES = [
-    ("default", [], lambda line: SDATA.sub(iso_character, line)),
-    ("no-sdata-as-chars", ["-x", "no-sdata-as-chars"], lambda line: SDATA.sub(r"\1", line)),
-    ("preserving", PRESERVING, lambda line: SDATA.sub(iso_character, line)),
-    ("no-default-attributes", NO_DEFAULTS, lambda line: SDATA.sub(iso_character, line)),
+    ("default", [], lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
+    ("no-sdata-as-chars", ["-x", "no-sdata-as-chars"], lambda line, ld: SDATA.sub(r"\1", line)),
+    ("preserving", PRESERVING, lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
+    ("no-default-attributes", NO_DEFAULTS,
+     lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
 ]
 
 
@@ -183,7 +191,8 @@ def check(trexl, tree, document, mode, env):
     if failure:
         print("FAIL %s (%s): %s" % (doc, name, failure))
         return False
-    want = [expect(line) for line in expected.stdout.decode("utf-8").splitlines()]
+    linuxdoc = "/linuxdoc/" in doc
+    want = [expect(line, linuxdoc) for line in expected.stdout.decode("utf-8").splitlines()]
     got = xml_tree(converted)
     if args == NO_DEFAULTS:
         got, want = by_name(got), by_name(want)

@@ -2,6 +2,7 @@
 #include "convert/ConvertMessages.h"
 
 #include "core/FatalMessage.h"
+#include "entities/SdataCharTable.h"
 #include "text/XmlOutputCommon.h"
 
 #include "Entity.h"
@@ -43,7 +44,8 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   converter_(setup.sdataChars, content_, names_, dtdMessages_),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
   markup_(options_, content_, names_, internal_, *app),
-  watch_(*app), position_(*app), dtdFile_(setup.dtdFile)
+  watch_(*app), position_(*app), dtdFile_(setup.dtdFile),
+  sdataChars_(setup.sdataChars)
 {
   OutputCharStream &out = content_.os();
   if (files_.byteOrderMark())
@@ -142,6 +144,10 @@ void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
   guarded([&] {
     position_.dtdStarts();
     doctype_.dtdStarted(event->entity());
+    // A subdocument's SDATA entities are the document's own.
+    if (position_.subdocDepth() == 0 && sdataChars_
+        && doctype_.family().kind() == DtdFamily::linuxDoc)
+      sdataChars_->useLinuxDocAscii();
   });
 }
 

@@ -129,6 +129,9 @@ private:
   MessageWatch watch_;
   ParsePosition position_;
   const char *dtdFile_;
+  // The table SDATA entities take their characters from (null: they keep
+  // their text), told of the document's vocabulary.
+  SdataCharTable *sdataChars_;
 };
 
 #ifdef SP_NAMESPACE

@@ -88,7 +88,7 @@ struct XmlOutputSetup {
   const char *documentPath;
   // Which SDATA entities are written as the characters they stand for
   // (not owned; null when none is: sdata-as-chars off, or sdata-as-pis on).
-  const SdataCharTable *sdataChars;
+  SdataCharTable *sdataChars;
   // The files the run reads, which no output may overwrite (not owned;
   // may be null).
   const trexl::SourceFiles *sources;

@@ -21,6 +21,7 @@
 #include "dtd/DeclarationWriter.h"
 #include "dtd/DtdConverter.h"
 #include "dtd/DtdDeclarations.h"
+#include "dtd/DtdFamily.h"
 #include "dtd/DtdFile.h"
 
 #ifdef SP_NAMESPACE
@@ -40,7 +41,13 @@ public:
                 SystemIdUrls &urls, DtdConverter &converter, QuietMessenger &mgr,
                 CmdLineApp &app);
   // The DOCTYPE's external subset, `doctype` (null when it has none).
-  void dtdStarted(const ConstPtr<Entity> &doctype) { dtdFile_.dtdStarted(doctype); }
+  void dtdStarted(const ConstPtr<Entity> &doctype)
+  {
+    dtdFile_.dtdStarted(doctype);
+    family_ = DtdFamily::of(doctype.pointer());
+  }
+  // The vocabulary the last DOCTYPE named.
+  const DtdFamily &family() const { return family_; }
   // Writes the declaration for `dtd`, when the flags or -l ask for one.
   void writeDoctype(const Dtd &dtd);
 
@@ -54,6 +61,7 @@ private:
   CmdLineApp &app_;
   DeclarationWriter declarations_;
   DtdFile dtdFile_;
+  DtdFamily family_;
   const char *dtdLoc_;
   const char *dtdPubId_;
   const char *dtdFilePath_;

@@ -72,6 +72,9 @@ const StringC *SdataCharTable::lookUp(const Char *text, size_t length) const
     if (it != added_.end())
       return &it->second;
   }
+  if (linuxDoc_)
+    if (const StringC *ascii = linuxDocAscii(name, nameLength))
+      return ascii;
   size_t lo = 0, hi = trexl::isoEntityCount;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
@@ -89,13 +92,42 @@ const StringC *SdataCharTable::lookUp(const Char *text, size_t length) const
   return 0;
 }
 
-bool SdataCharTable::addFile(const std::string &path, std::string &error)
+// The names LinuxDoc's short-reference maps and its authors use for ASCII
+// whose ISO characters differ: ISOdia's spacing tilde (U+02DC) and
+// circumflex (U+02C6). The maps' other names (lowbar, num, verbar, ...) are
+// ASCII in the ISO sets already.
+const StringC *SdataCharTable::linuxDocAscii(const Char *name, size_t length) const
 {
-  // What was looked up before may be overridden now.
+  static const struct { const char *name; Char ascii; } names[] = {
+    { "circ", '^' }, { "tilde", '~' },
+  };
+  for (const auto &entry : names)
+    if (compareName(entry.name, name, length) == 0) {
+      found_.resize(0);
+      found_ += entry.ascii;
+      return &found_;
+    }
+  return 0;
+}
+
+void SdataCharTable::useLinuxDocAscii()
+{
+  linuxDoc_ = true;
+  forgetRecent();
+}
+
+// What was looked up before may be overridden now.
+void SdataCharTable::forgetRecent()
+{
   for (Recent &recent : recent_) {
     recent.text.resize(0);
     recent.found = false;
   }
+}
+
+bool SdataCharTable::addFile(const std::string &path, std::string &error)
+{
+  forgetRecent();
   // Far more than every entity set there is; a device would never end.
   static const size_t sizeLimit = 16 << 20;
   std::string text;

@@ -26,6 +26,11 @@ public:
   // declarations are skipped. Returns false, with a description in `error`,
   // when the file cannot be read or holds anything else.
   bool addFile(const std::string &path, std::string &error);
+  // LinuxDoc writes ISO names for ASCII characters: its `tt` short
+  // references make a typed "~" "&tilde;", and authors write "&tilde;" in
+  // URLs. In its documents those names stand for the ASCII characters
+  // (below the names of -s FILE, above the ISO sets).
+  void useLinuxDocAscii();
 private:
   // A text looked up lately and what it stands for: a document uses few
   // SDATA entities, each many times.
@@ -38,7 +43,10 @@ private:
   enum { recentCount = 4 };
   const StringC *lookUp(const Char *text, size_t length) const;
   bool addDeclarations(const std::string &text, std::string &error);
+  void forgetRecent();
+  const StringC *linuxDocAscii(const Char *name, size_t length) const;
   std::map<std::string, StringC> added_;
+  bool linuxDoc_ = false;
   mutable StringC found_;
   mutable Recent recent_[recentCount];
   mutable unsigned nextRecent_ = 0;
