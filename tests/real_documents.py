@@ -96,12 +96,16 @@ PRESERVING = ["-x", "no-expand-external", "-x", "no-expand-internal", "-d", "out
 # Without the attributes left to their defaults, read with the defaults of
 # the DTD written (xmllint --dtdattr): the same document.
 NO_DEFAULTS = ["-x", "no-default-attributes", "-x", "elements"]
+# The source's layout kept: the same tree but for the white space between
+# elements, which the DTD declared tells from text.
+LAYOUT = PRESERVING + ["-x", "layout", "-x", "comment", "-x", "elements"]
 MODES = [
     ("default", [], lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
     ("no-sdata-as-chars", ["-x", "no-sdata-as-chars"], lambda line, ld: SDATA.sub(r"\1", line)),
     ("preserving", PRESERVING, lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
     ("no-default-attributes", NO_DEFAULTS,
      lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
+    ("layout", LAYOUT, lambda line, ld: SDATA.sub(lambda m: iso_character(m, ld), line)),
 ]
 
 
@@ -116,7 +120,14 @@ VALIDATING = [
     ("valid, -x elements -x lower", ELEMENTS + LOWER),
     ("valid, -t FILE", ["-t", "dtd/doc.dtd", "-o", "xml/doc.xml"]),
     ("valid, -t FILE -x lower", LOWER + ["-t", "dtd/doc.dtd", "-o", "xml/doc.xml"]),
+    ("valid, -t FILE -x layout", ["-x", "layout", "-x", "comment", "-t", "dtd/doc.dtd",
+                                  "-o", "xml/doc.xml"]),
 ]
+
+
+def without_white_text(lines):
+    return [line for line in lines
+            if not (line.startswith("-") and not line[1:].replace("\\n", "").strip())]
 
 
 def validates(trexl, document, mode, env):
@@ -194,8 +205,11 @@ def check(trexl, tree, document, mode, env):
     linuxdoc = "/linuxdoc/" in doc
     want = [expect(line, linuxdoc) for line in expected.stdout.decode("utf-8").splitlines()]
     got = xml_tree(converted)
-    if args == NO_DEFAULTS:
+    # The attributes as typed, or with those of the DTD after the others.
+    if args in (NO_DEFAULTS, LAYOUT):
         got, want = by_name(got), by_name(want)
+    if args == LAYOUT:
+        got, want = without_white_text(got), without_white_text(want)
     if got != want:
         for i, (g, w) in enumerate(zip(got + [""] * len(want), want + [""] * len(got))):
             if g != w:

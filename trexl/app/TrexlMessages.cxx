@@ -85,6 +85,10 @@ const MessageType0 TrexlMessages::defaultsNotSupplied(
   MessageType::warning, &appModule, 146,
   "-x no-default-attributes leaves out attributes that only a DTD with their defaults gives "
   "back, and none is written or named: give -t FILE, -x elements or -l");
+const MessageType0 TrexlMessages::layoutWithoutDtd(
+  MessageType::warning, &appModule, 169,
+  "-x layout writes the white space between elements, which only a DTD tells from text, and "
+  "none is written or named: give -t FILE, -x elements or -l");
 const MessageType2 TrexlMessages::ambiguousOption(
   MessageType::error, &appModule, 152, "option %1 is ambiguous: it may be %2");
 

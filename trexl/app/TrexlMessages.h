@@ -1,5 +1,5 @@
 // The application's messages: options, help and usage errors (numbers 0
-// to 23, 29 to 36, 146, 151 and 152 of the application module).
+// to 23, 29 to 36, 146, 151, 152 and 169 of the application module).
 #ifndef TrexlMessages_INCLUDED
 #define TrexlMessages_INCLUDED 1
 
@@ -42,6 +42,7 @@ struct TrexlMessages {
   static const MessageType1 errorLimitReached;
   static const MessageType0 documentNotConverted;
   static const MessageType0 defaultsNotSupplied;
+  static const MessageType0 layoutWithoutDtd;
   static const MessageType0 xincludeWithoutPreserving;
   static const MessageType2 ambiguousOption;
 };

@@ -104,9 +104,11 @@ int TrexlApp::processArguments(int argc, AppChar **files)
   checkDoctypeIds();
   if (outputOptions_.xinclude && outputOptions_.expandExternal)
     message(TrexlMessages::xincludeWithoutPreserving);
-  if (!outputOptions_.defaultAttributes && !outputOptions_.elements && !setup_.dtdFile
-      && !setup_.dtdLoc)
+  bool dtdInOutput = outputOptions_.elements || setup_.dtdFile || setup_.dtdLoc;
+  if (!outputOptions_.defaultAttributes && !dtdInOutput)
     message(TrexlMessages::defaultsNotSupplied);
+  if (outputOptions_.layout && !dtdInOutput)
+    message(TrexlMessages::layoutWithoutDtd);
   if (!encodings_.check(*this))
     usageError_ = 1;
   // An option that cannot be carried out: nothing is written.
@@ -133,8 +135,17 @@ int TrexlApp::processArguments(int argc, AppChar **files)
 
 int TrexlApp::processSysid(const StringC &sysid)
 {
-  if (outputOptions_.comment)
+  // Comments outside the DTD come with the prolog's markup only.
+  if (outputOptions_.comment) {
     options_.eventsWanted.addCommentDecls();
+    options_.eventsWanted.addPrologMarkup();
+  }
+  // What the parser does not count as data, the prolog's white space
+  // among it: asked for only under the flag.
+  if (outputOptions_.layout) {
+    options_.eventsWanted.addInstanceMarkup();
+    options_.eventsWanted.addPrologMarkup();
+  }
   if (outputOptions_.notation)
     options_.warnNotationSystemId = 1;
   if (outputOptions_.cdata)

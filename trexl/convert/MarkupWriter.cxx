@@ -1,5 +1,6 @@
 #include "convert/MarkupWriter.h"
 #include "convert/ConvertMessages.h"
+#include "convert/SourceLayout.h"
 
 #include "text/ContentWriter.h"
 #include "entities/InternalEntities.h"
@@ -70,9 +71,10 @@ static ElementDefinition::DeclaredContent declaredContent(const ElementType *typ
 }
 
 MarkupWriter::MarkupWriter(const XmlOutputOptions &options, ContentWriter &content,
-                           NameSpeller &names, InternalEntities &internal, Messenger &mgr)
-: options_(options), content_(content), names_(names), internal_(internal), mgr_(mgr),
-  tags_(names)
+                           NameSpeller &names, InternalEntities &internal,
+                           SourceLayout &layout, Messenger &mgr)
+: options_(options), content_(content), names_(names), internal_(internal), layout_(layout),
+  mgr_(mgr), tags_(names)
 {
 }
 
@@ -87,19 +89,20 @@ void MarkupWriter::startElement(const StartElementEvent &event)
   else
     content_.os() << "<" << names_.elementName(type, event.name());
   const AttributeList &attributes = event.attributes();
-  for (size_t i = 0; i < attributes.size(); i++)
-    outputAttribute(type, attributes, i);
+  if (!layout_.on() || !writeTypedAttributes(type, event))
+    for (size_t i = 0; i < attributes.size(); i++)
+      outputAttribute(type, attributes, i);
   if (options_.nlInTag)
     content_.writeRecordEnd();
   ElementDefinition::DeclaredContent content = declaredContent(type);
   if (options_.cdata && content == ElementDefinition::cdata) {
     content_.startCdataMode();
-    content_.writeAscii(">");
+    layout_.closeTag(">");
   }
   else if (options_.empty && content == ElementDefinition::empty)
-    content_.writeAscii("/>");
+    layout_.closeTag("/>");
   else
-    content_.writeAscii(">");
+    layout_.closeTag(">");
 }
 
 void MarkupWriter::endElement(const EndElementEvent &event)
@@ -108,10 +111,17 @@ void MarkupWriter::endElement(const EndElementEvent &event)
   const ElementType *type = event.elementType();
   if (options_.empty && declaredContent(type) == ElementDefinition::empty)
     return;
-  if (Utf8OutputCharStream *utf8 = content_.utf8Output())
-    utf8->writeBytes(tags_.of(type, event.name()).end);
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output()) {
+    const std::string &bytes = tags_.of(type, event.name()).end;
+    if (!layout_.on()) {
+      utf8->writeBytes(bytes);
+      return;
+    }
+    utf8->writeBytes(bytes.data(), bytes.size() - 1);
+  }
   else
-    content_.os() << "</" << names_.elementName(type, event.name()) << ">";
+    content_.os() << "</" << names_.elementName(type, event.name());
+  layout_.closeTag(">");
 }
 
 // Not in the start tag, and its default one that the DTD written declares:
@@ -211,11 +221,18 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
       os << " ";
     os << names_.attributeName(*def, attributes.name(i)) << "=\"";
   }
+  writeValue(*def, type, text, string, '"');
+  content_.writeAscii("\"");
+}
+
+void MarkupWriter::writeValue(const AttributeDefinition &def, AttributeValue::Type type,
+                              const Text *text, const StringC *string, Char quote)
+{
   if (type == AttributeValue::cdata)
-    forEachTextItem(*text, [this](TextItem::Type item, const Char *p, size_t length,
-                                  const Location &loc) {
+    forEachTextItem(*text, [this, quote](TextItem::Type item, const Char *p, size_t length,
+                                         const Location &loc) {
       if (item == TextItem::data || item == TextItem::cdata)
-        content_.outputData(p, length, 1, 0);
+        content_.outputValue(p, length, quote);
       else if (item == TextItem::sdata)
         internal_.outputSdataInAttribute(p, length, loc);
     });
@@ -223,13 +240,101 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
     // A token value is what the parser took for one, not always a token:
     // escaped as any value, so that it stays inside its quotes, unless it
     // is plainly one.
-    const StringC &token = names_.tokenValue(*def, *string);
+    const StringC &token = names_.tokenValue(def, *string);
     if (isPlainToken(token))
       content_.writeText(token);
     else
-      content_.outputData(token.data(), token.size(), 1, 0);
+      content_.outputValue(token.data(), token.size(), quote);
   }
-  content_.writeAscii("\"");
+}
+
+// Under -x layout: the attributes specified, in the order typed and each
+// after the white space typed before it, then those left to their
+// defaults; false, with nothing written, when the tag's markup does not
+// tell how it was typed.
+bool MarkupWriter::writeTypedAttributes(const ElementType *type, const StartElementEvent &event)
+{
+  const AttributeList &attributes = event.attributes();
+  const Markup *markup = event.markupPtr();
+  if (!markup || !typed_.read(*markup, attributes.nSpec()) || !readTypedOrder(attributes))
+    return false;
+  for (size_t k = 0; k < typedOrder_.size(); k++)
+    writeTypedAttribute(attributes, typedOrder_[k], typed_.specification(k));
+  for (size_t i = 0; i < attributes.size(); i++)
+    if (!attributes.specified(i))
+      outputAttribute(type, attributes, i);
+  const StringC &space = typed_.beforeClose();
+  layout_.separator(space.data(), space.size());
+  return true;
+}
+
+// Which attribute was typed k-th, for each of the tag's specifications.
+bool MarkupWriter::readTypedOrder(const AttributeList &attributes)
+{
+  size_t count = attributes.nSpec();
+  typedOrder_.assign(count, attributes.size());
+  for (size_t i = 0; i < attributes.size(); i++) {
+    if (!attributes.specified(i))
+      continue;
+    size_t k = attributes.specIndex(i);
+    if (k >= count || typedOrder_[k] != attributes.size())
+      return false;
+    typedOrder_[k] = i;
+  }
+  return true;
+}
+
+void MarkupWriter::writeTypedAttribute(const AttributeList &attributes, size_t i,
+                                       const TypedTag::Specification &spec)
+{
+  const AttributeValue *value = attributes.value(i);
+  const Text *text;
+  const StringC *string;
+  AttributeValue::Type type = value ? value->info(text, string) : AttributeValue::implied;
+  if (type == AttributeValue::implied)
+    return;
+  // XML wants white space between attributes, which SGML does not after
+  // a quoted value.
+  if (spec.before.size() == 0)
+    content_.writeAscii(" ");
+  else
+    layout_.separator(spec.before.data(), spec.before.size());
+  const AttributeDefinition *def = attributes.def()->def(i);
+  content_.writeText(names_.attributeName(*def, attributes.name(i)));
+  layout_.separator(spec.beforeEquals.data(), spec.beforeEquals.size());
+  content_.writeAscii("=");
+  layout_.separator(spec.afterEquals.data(), spec.afterEquals.size());
+  Char quote = quoteFor(spec, *def, type, text, string);
+  content_.writeText(StringC(&quote, 1));
+  writeValue(*def, type, text, string, quote);
+  content_.writeText(StringC(&quote, 1));
+}
+
+// The author's apostrophes where the value holds none and no SDATA entity
+// (written as in any other value); else, and for an unquoted value,
+// double quotes.
+Char MarkupWriter::quoteFor(const TypedTag::Specification &spec, const AttributeDefinition &def,
+                            AttributeValue::Type type, const Text *text, const StringC *string)
+{
+  if (spec.quote != '\'')
+    return '"';
+  if (type != AttributeValue::cdata) {
+    const StringC &token = names_.tokenValue(def, *string);
+    for (size_t k = 0; k < token.size(); k++)
+      if (token[k] == '\'')
+        return '"';
+    return '\'';
+  }
+  bool apostrophes = true;
+  forEachTextItem(*text, [&apostrophes](TextItem::Type item, const Char *p, size_t length,
+                                        const Location &) {
+    if (item == TextItem::sdata)
+      apostrophes = false;
+    for (size_t k = 0; k < length && apostrophes; k++)
+      if (p[k] == '\'')
+        apostrophes = false;
+  });
+  return apostrophes ? '\'' : '"';
 }
 
 void MarkupWriter::pi(const PiEvent &event)

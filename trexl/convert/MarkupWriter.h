@@ -1,12 +1,13 @@
 // The markup of the document instance: start and end tags with their
 // attributes, processing instructions and comments.
 //
-// Owns the bytes of the tags it has written (TagBytes); writes through the
-// content writer (whose
-// CDATA state an element with CDATA content switches), names through the
-// name case, and SDATA references in attribute values through the
-// internal entities. Called by the handler, one operation per event, after
-// the event's place is settled.
+// Owns the bytes of the tags it has written (TagBytes) and, under
+// -x layout, the reading of each start tag as typed (TypedTag); writes
+// through the content writer (whose CDATA state an element with CDATA
+// content switches), names through the name case, SDATA references in
+// attribute values through the internal entities, and each tag's close
+// through the source's layout. Called by the handler, one operation per
+// event, after the event's place is settled.
 #ifndef MarkupWriter_INCLUDED
 #define MarkupWriter_INCLUDED 1
 
@@ -15,10 +16,12 @@
 #include "Event.h"
 #include "Message.h"
 #include "convert/TagBytes.h"
+#include "convert/TypedTag.h"
 #include "core/XmlOutputOptions.h"
 
 #include <set>
 #include <string>
+#include <vector>
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -27,11 +30,12 @@ namespace SP_NAMESPACE {
 class ContentWriter;
 class InternalEntities;
 class NameSpeller;
+class SourceLayout;
 
 class MarkupWriter {
 public:
   MarkupWriter(const XmlOutputOptions &options, ContentWriter &content, NameSpeller &names,
-               InternalEntities &internal, Messenger &mgr);
+               InternalEntities &internal, SourceLayout &layout, Messenger &mgr);
   void startElement(const StartElementEvent &event);
   void endElement(const EndElementEvent &event);
   // A processing instruction, or the warning that XML cannot hold it.
@@ -45,6 +49,15 @@ public:
 
 private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
+  bool writeTypedAttributes(const ElementType *type, const StartElementEvent &event);
+  bool readTypedOrder(const AttributeList &attributes);
+  void writeTypedAttribute(const AttributeList &attributes, size_t i,
+                           const TypedTag::Specification &spec);
+  // An attribute's value, between quotes `quote` written by the caller.
+  void writeValue(const AttributeDefinition &def, AttributeValue::Type type, const Text *text,
+                  const StringC *string, Char quote);
+  Char quoteFor(const TypedTag::Specification &spec, const AttributeDefinition &def,
+                AttributeValue::Type type, const Text *text, const StringC *string);
   void settleDefault(const ElementType *type, const AttributeList &attributes, size_t i,
                      TagBytes::Defaulted &slot);
   static bool suppliedByDtd(const AttributeList &attributes, size_t i);
@@ -53,8 +66,12 @@ private:
   ContentWriter &content_;
   NameSpeller &names_;
   InternalEntities &internal_;
+  SourceLayout &layout_;
   Messenger &mgr_;
   TagBytes tags_;
+  TypedTag typed_;
+  // The attribute typed k-th, for each k of the tag being written.
+  std::vector<size_t> typedOrder_;
   // The parameter entities said to choose a variant (at most those the
   // DTD declares).
   std::set<const Entity *> variants_;

@@ -43,8 +43,10 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   dtdMessages_(*app),
   converter_(setup.sdataChars, content_, names_, dtdMessages_),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
-  markup_(options_, content_, names_, internal_, *app),
+  layout_(options_.layout, content_),
+  markup_(options_, content_, names_, internal_, layout_, *app),
   watch_(*app), position_(*app), dtdFile_(setup.dtdFile),
+  quickData_(options_.expandInternal && !options_.layout),
   sdataChars_(setup.sdataChars)
 {
   OutputCharStream &out = content_.os();
@@ -69,8 +71,9 @@ void XmlOutputEventHandler::finish()
 {
   // A parse cut short can leave preserved entities open; their files are
   // closed with the preserved entities.
+  guarded([] { }, settleAll);
   content_.unwind();
-  content_.finish();
+  content_.finish(!options_.layout);
   // Only a document that will be committed needs them.
   if (position_.documentEnded() && !fatal_.isSet())
     documents_.writeDocuments();
@@ -78,13 +81,15 @@ void XmlOutputEventHandler::finish()
   internal_.reportPlaceholders(*app_);
 }
 
-template <class Work> void XmlOutputEventHandler::guarded(Work work)
+template <class Work> void XmlOutputEventHandler::guarded(Work work, Settling settling)
 {
   // The parse is being cancelled: what comes before the parser sees it
   // writes nothing.
   if (fatal_.isSet())
     return;
   try {
+    if (settling != settleNothing)
+      layout_.settle(settling == settleForTag);
     work();
   }
   catch (const trexl::FatalError &) {
@@ -156,6 +161,9 @@ void XmlOutputEventHandler::endDtd(EndDtdEvent *event)
   Owner<EndDtdEvent> owned(event);
   guarded([&] {
     position_.dtdEnds();
+    // What follows in the prolog follows the DOCTYPE, written at its end.
+    if (position_.subdocDepth() == 0 && (options_.layout || options_.comment))
+      layout_.holdPrologText();
   });
 }
 
@@ -167,9 +175,11 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
     // writes none.
     position_.prologEnds();
     if (position_.subdocDepth() == 0) {
+      layout_.takePrologText();
       if (options_.elements || dtdFile_)
         warnUnconverted(*event);
       doctype_.writeDoctype(event->dtd());
+      layout_.writePrologText();
     }
   });
 }
@@ -180,7 +190,7 @@ void XmlOutputEventHandler::endProlog(EndPrologEvent *event)
 void XmlOutputEventHandler::data(DataEvent *event)
 {
   bound_.noteEvent();
-  if (!options_.expandInternal)
+  if (!quickData_)
     keptData(event);
   else if (content_.gatherQuick(*event))
     delete event;
@@ -237,7 +247,7 @@ void XmlOutputEventHandler::startElement(StartElementEvent *event)
     preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
     preserved_.noteElementStart();
     markup_.startElement(*event);
-  });
+  }, settleForTag);
 }
 
 void XmlOutputEventHandler::endElement(EndElementEvent *event)
@@ -247,9 +257,33 @@ void XmlOutputEventHandler::endElement(EndElementEvent *event)
     if (!position_.elementEnds())
       return;
     markup_.endElement(*event);
-    // After the tag: the end of a pending entity's last element completes it.
+    // After the tag: the end of a pending entity's last element completes
+    // it, and the tag's close must go into its file first.
+    if (!preserved_.settled())
+      layout_.settle(true);
     preserved_.noteElementEnd();
+  }, settleForTag);
+}
+
+// White space that SGML does not count as data: under -x layout, written
+// where it stood but in the DTD.
+void XmlOutputEventHandler::sSep(SSepEvent *event)
+{
+  Owner<SSepEvent> owned(event);
+  if (!options_.layout || position_.inDtd() || (position_.subdocDepth() > 0 && position_.inProlog()))
+    return;
+  guarded([&] {
+    preserved_.placeEvent(PreservedEntities::whiteData, event->location());
+    layout_.separator(event->data(), event->dataLength());
   });
+}
+
+void XmlOutputEventHandler::ignoredRe(IgnoredReEvent *event)
+{
+  Owner<IgnoredReEvent> owned(event);
+  guarded([&] {
+    layout_.ignoredRecordEnd();
+  }, settleNothing);
 }
 
 void XmlOutputEventHandler::pi(PiEvent *event)
@@ -265,10 +299,16 @@ void XmlOutputEventHandler::commentDecl(CommentDeclEvent *event)
 {
   Owner<CommentDeclEvent> owned(event);
   guarded([&] {
-    if (!position_.inProlog() && options_.comment) {
-      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
-      markup_.commentDecl(*event);
-    }
+    // A subdocument's prolog has no place in the XML.
+    if (!options_.comment || position_.inDtd()
+        || (position_.inProlog() && position_.subdocDepth() > 0))
+      return;
+    preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    markup_.commentDecl(*event);
+    // Each on a line of its own, where the source's line breaks are not
+    // written.
+    if (position_.inProlog() && !options_.layout)
+      content_.writeRecordEnd();
   });
 }
 
@@ -278,7 +318,9 @@ void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
   guarded([&] {
     if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
       content_.startCdataMode();
-  });
+    // It writes nothing: a record end SGML ignores after it still goes in
+    // the tag before.
+  }, settleNothing);
 }
 
 void XmlOutputEventHandler::markedSectionEnd(MarkedSectionEndEvent *event)

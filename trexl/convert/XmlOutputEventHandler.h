@@ -4,6 +4,8 @@
 //
 //   ContentWriter      the output stack, gathered text, escaping, CDATA
 //   MarkupWriter       tags and attributes, PIs, comments
+//   SourceLayout       under -x layout, the white space and line breaks
+//                      that SGML does not count as data
 //   InternalEntities   SDATA and CDATA references, intEntities.dtf
 //   PreservedEntities  the spans of preserved entities, in place or kept
 //   KeptEntities       what a kept entity's later references must match
@@ -29,6 +31,7 @@
 #include "entities/KeptEntities.h"
 #include "convert/MarkupWriter.h"
 #include "convert/MessageWatch.h"
+#include "convert/SourceLayout.h"
 #include "convert/ParsePosition.h"
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
@@ -93,6 +96,8 @@ public:
   void entityDefaulted(EntityDefaultedEvent *) override;
   void inputClosed(InputSource *in) override;
   void inputOpened(InputSource *in) override;
+  void sSep(SSepEvent *) override;
+  void ignoredRe(IgnoredReEvent *) override;
 
 private:
   XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined
@@ -101,7 +106,10 @@ private:
   // Does an event's work where the parser called in: a fatal condition
   // raised there is recorded and cancels the parse (the library's frames
   // are not written for exceptions); once one is, events do nothing.
-  template <class Work> void guarded(Work work);
+  // Before the work, the layout settles what it holds (`settling`: what
+  // the event writes).
+  enum Settling { settleAll, settleForTag, settleNothing };
+  template <class Work> void guarded(Work work, Settling settling = settleAll);
   // A data event that data() could not just gather. Kept out of line so
   // that data() saves no registers.
   [[gnu::noinline]] void writeData(DataEvent *event);
@@ -125,10 +133,14 @@ private:
   QuietMessenger dtdMessages_;
   DtdConverter converter_;
   DoctypeWriter doctype_;
+  SourceLayout layout_;
   MarkupWriter markup_;
   MessageWatch watch_;
   ParsePosition position_;
   const char *dtdFile_;
+  // Data events take the quick path: no internal entity is kept as a
+  // reference and no character reference kept as typed.
+  bool quickData_;
   // The table SDATA entities take their characters from (null: they keep
   // their text), told of the document's vocabulary.
   SdataCharTable *sdataChars_;

@@ -36,6 +36,9 @@ struct XmlOutputOptions {
   bool pullsInExternalEntities = false;
   void settle()
   {
+    // The source's line breaks in tags take the place of those of nl-in-tag.
+    if (layout)
+      nlInTag = false;
     pullsInInternalEntities = internalDecl && !expandInternal;
     pullsInExternalEntities = externalDecl && !expandExternal;
   }

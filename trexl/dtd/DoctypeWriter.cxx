@@ -57,7 +57,9 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
     os << "]";
   }
   os << ">";
-  os.put(RE);
+  // Under -x layout the source's white space follows.
+  if (!options_.layout)
+    os.put(RE);
 }
 
 // "<!DOCTYPE", the document element's name and the XML DTD's identifiers

@@ -29,9 +29,10 @@ ContentWriter::~ContentWriter()
   delete probe_;
 }
 
-void ContentWriter::finish()
+void ContentWriter::finish(bool lineBreak)
 {
-  os().put(RE);
+  if (lineBreak)
+    os().put(RE);
   out_.stream().flush();
 }
 
@@ -142,7 +143,16 @@ void ContentWriter::outputData(const Char *s, size_t n, Boolean inLit, Boolean i
 
 void ContentWriter::outputRaw(const Char *s, size_t n)
 {
-  outputEscaped(s, n, escInvalid);
+  // Raw text (a comment's, a PI's) holds its line breaks as a record end
+  // and a record start: the start is dropped here rather than by the
+  // stream, which a capture is not.
+  const Char *end = s + n;
+  for (const Char *p = s; p < end; p++)
+    if (*p == 10) {
+      outputEscaped(s, p - s, escInvalid);
+      s = p + 1;
+    }
+  outputEscaped(s, end - s, escInvalid);
 }
 
 void ContentWriter::outputCaptured(const StringC &text)

@@ -23,6 +23,7 @@
 #include "OutputCharStream.h"
 #include "text/OutputStreams.h"
 #include "text/TextSink.h"
+#include "text/XmlChars.h"
 #include "StringC.h"
 
 #include <cstring>
@@ -96,7 +97,14 @@ public:
   // delimited by double quotes, `inSuperLit` for one also inside an
   // apostrophe-delimited literal.
   void outputData(const Char *s, size_t n, Boolean inLit, Boolean inSuperLit);
-  // Writes text as it stands but for the characters XML cannot hold.
+  // Writes an attribute value's characters between the quotes `quote`
+  // ('"' or '\''), escaped as outputData() escapes them in a literal.
+  void outputValue(const Char *s, size_t n, Char quote)
+  {
+    outputEscaped(s, n, escMarkup | escInvalid | escWhite | (quote == '\'' ? escApos : escQuot));
+  }
+  // Writes text as it stands but for the characters XML cannot hold and
+  // record starts.
   void outputRaw(const Char *s, size_t n);
   // Writes text escaped as `mask` says (see XmlChars.h).
   void outputEscaped(const Char *s, size_t n, unsigned mask)
@@ -147,8 +155,9 @@ public:
   void unwind();
   // Deletes them without writing (a run that ends with a fatal condition).
   void discard();
-  // Ends the document with a line break and writes it out.
-  void finish();
+  // Ends the document, with a line break unless `lineBreak` is false (the
+  // source's own ends it), and writes it out.
+  void finish(bool lineBreak = true);
 
 private:
   ContentWriter(const ContentWriter &);   // undefined

@@ -62,6 +62,9 @@ void NameSpeller::setSyntax(const Syntax &syntax, Messenger &mgr)
 // as written.
 void NameSpeller::notationDeclared(const NotationDeclEvent &event)
 {
+  // The markup comes for the prolog's comments too: the flags decide.
+  if (!wantsNotationMarkup(lower_, preserveCase_))
+    return;
   const StringC &folded = event.notation().name();
   if (notations_.lookup(folded))
     return;
