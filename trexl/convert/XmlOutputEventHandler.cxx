@@ -43,7 +43,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   dtdMessages_(*app),
   converter_(setup.sdataChars, content_, names_, dtdMessages_),
   doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
-  layout_(options_.layout, content_),
+  layout_(options_.layout, content_), typed_(setup.sdataChars, content_), ignored_(content_),
   markup_(options_, content_, names_, internal_, layout_, *app),
   watch_(*app), position_(*app), dtdFile_(setup.dtdFile),
   quickData_(options_.expandInternal && !options_.layout),
@@ -125,6 +125,7 @@ void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
   Owner<SgmlDeclEvent> owned(event);
   guarded([&] {
     names_.setSyntax(event->instanceSyntax(), *app_);
+    ignored_.setSyntax(event->instanceSyntaxPointer());
   });
 }
 
@@ -205,10 +206,16 @@ void XmlOutputEventHandler::keptData(DataEvent *event)
   // The parser's words are immediate data, which no entity carries: told
   // by their type, without a call.
   if ((typeid(*event) == typeid(ImmediateDataEvent) || !event->entity())
-      && content_.gatherQuick(*event))
+      && gathersQuick(*event))
     delete event;
   else
     writeData(event);
+}
+
+// Under -x layout, a character reference is looked at first.
+bool XmlOutputEventHandler::gathersQuick(const DataEvent &event)
+{
+  return (!options_.layout || typed_.plain(event)) && content_.gatherQuick(event);
 }
 
 void XmlOutputEventHandler::writeData(DataEvent *event)
@@ -216,7 +223,7 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
   Owner<DataEvent> owned(event);
   guarded([&] {
     const Entity *entity = options_.expandInternal ? 0 : event->entity();
-    if (!entity && content_.gatherQuick(*event))
+    if (!entity && gathersQuick(*event))
       return;
     // Outside the document element each event is looked at: white space
     // alone is written, as it stands (a CDATA section may not stand there).
@@ -232,6 +239,8 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
       content_.setEventLocation(event->location());
       content_.outputCdata(event->data(), event->dataLength());
     }
+    else if (options_.layout && typed_.writeCharacterReference(*event))
+      ;
     else
       content_.gather(*event, preserved_.settled());
   });
@@ -318,6 +327,8 @@ void XmlOutputEventHandler::markedSectionStart(MarkedSectionStartEvent *event)
   guarded([&] {
     if (options_.cdata && event->status() == MarkedSectionEvent::cdata)
       content_.startCdataMode();
+    if (options_.layout && options_.comment && !position_.inDtd())
+      ignored_.start(*event);
     // It writes nothing: a record end SGML ignores after it still goes in
     // the tag before.
   }, settleNothing);
@@ -329,7 +340,18 @@ void XmlOutputEventHandler::markedSectionEnd(MarkedSectionEndEvent *event)
   guarded([&] {
     if (event->status() == MarkedSectionEvent::cdata)
       content_.closeCdataSection();
+    if (ignored_.open()) {
+      preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+      ignored_.end(*event);
+    }
   });
+}
+
+void XmlOutputEventHandler::ignoredChars(IgnoredCharsEvent *event)
+{
+  Owner<IgnoredCharsEvent> owned(event);
+  if (ignored_.open())
+    ignored_.text(event->data(), event->dataLength());
 }
 
 void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
@@ -341,6 +363,8 @@ void XmlOutputEventHandler::sdataEntity(SdataEntityEvent *event)
       return;
     }
     preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
+    if (options_.layout && typed_.writeShortReference(*event))
+      return;
     content_.setEventLocation(event->location());
     internal_.outputSdata(event->entity()->name(), event->data(), event->dataLength(), 0);
   });

@@ -5,7 +5,9 @@
 //   ContentWriter      the output stack, gathered text, escaping, CDATA
 //   MarkupWriter       tags and attributes, PIs, comments
 //   SourceLayout       under -x layout, the white space and line breaks
-//                      that SGML does not count as data
+//                      that SGML does not count as data; TypedCharacters,
+//                      characters as typed; IgnoredSections, IGNORE'd
+//                      marked sections as comments
 //   InternalEntities   SDATA and CDATA references, intEntities.dtf
 //   PreservedEntities  the spans of preserved entities, in place or kept
 //   KeptEntities       what a kept entity's later references must match
@@ -31,7 +33,9 @@
 #include "entities/KeptEntities.h"
 #include "convert/MarkupWriter.h"
 #include "convert/MessageWatch.h"
+#include "convert/IgnoredSections.h"
 #include "convert/SourceLayout.h"
+#include "convert/TypedCharacters.h"
 #include "convert/ParsePosition.h"
 #include "text/NameSpeller.h"
 #include "files/OutputFiles.h"
@@ -98,6 +102,7 @@ public:
   void inputOpened(InputSource *in) override;
   void sSep(SSepEvent *) override;
   void ignoredRe(IgnoredReEvent *) override;
+  void ignoredChars(IgnoredCharsEvent *) override;
 
 private:
   XmlOutputEventHandler(const XmlOutputEventHandler &); // undefined
@@ -114,6 +119,7 @@ private:
   // that data() saves no registers.
   [[gnu::noinline]] void writeData(DataEvent *event);
   [[gnu::noinline]] void keptData(DataEvent *event);
+  bool gathersQuick(const DataEvent &event);
   void reportInputOpened(const EntityDecl *decl);
   void warnUnconverted(const EndPrologEvent &event);
 
@@ -134,6 +140,8 @@ private:
   DtdConverter converter_;
   DoctypeWriter doctype_;
   SourceLayout layout_;
+  TypedCharacters typed_;
+  IgnoredSections ignored_;
   MarkupWriter markup_;
   MessageWatch watch_;
   ParsePosition position_;
