@@ -40,8 +40,9 @@ public:
     if (!tag)
       waitingBreaks_ = 0;
   }
-  // White space that SGML does not count as data (`s`, `n` characters):
-  // record ends become line breaks, record starts are dropped.
+  // White space that SGML does not count as data (`s`, `n` characters),
+  // or that stands outside the document element: record ends become line
+  // breaks, record starts are dropped.
   void separator(const Char *s, size_t n);
   // A record end that SGML's record-boundary rules ignore.
   void ignoredRecordEnd();

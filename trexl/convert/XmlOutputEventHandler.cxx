@@ -226,10 +226,11 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
     if (!entity && gathersQuick(*event))
       return;
     // Outside the document element each event is looked at: white space
-    // alone is written, as it stands (a CDATA section may not stand there).
+    // alone is written, as it stands (a CDATA section or a character
+    // reference may not stand there).
     if (!position_.inElement()) {
       if (position_.outsideDataWritten(event->data(), event->dataLength(), event->location()))
-        content_.gather(*event, false);
+        layout_.separator(event->data(), event->dataLength());
       return;
     }
     preserved_.placeData(*event);
