@@ -1,7 +1,8 @@
 // The parse-only baseline of the benchmark: the same library, the same
 // parser options as trexl, every event discarded. "--comments" and
 // "--marked-sections" ask the parser for what trexl's -x comment and
-// -x cdata ask it for.
+// -x cdata ask it for; "--markup" for the markup of the prolog and the
+// instance, as -x layout does.
 #include "config.h"
 #include "ParserApp.h"
 #include "ErrorCountEventHandler.h"
@@ -13,6 +14,7 @@ using namespace OpenSP;
 
 static bool wantComments = false;
 static bool wantMarkedSections = false;
+static bool wantMarkup = false;
 
 class DiscardHandler : public ErrorCountEventHandler {
 public:
@@ -35,6 +37,10 @@ public:
       options_.eventsWanted.addCommentDecls();
     if (wantMarkedSections)
       options_.eventsWanted.addMarkedSections();
+    if (wantMarkup) {
+      options_.eventsWanted.addPrologMarkup();
+      options_.eventsWanted.addInstanceMarkup();
+    }
     return ParserApp::processSysid(sysid);
   }
   ErrorCountEventHandler *makeEventHandler() { return new DiscardHandler(this); }
@@ -48,6 +54,8 @@ int main(int argc, char **argv)
       wantComments = true;
     else if (strcmp(argv[i], "--marked-sections") == 0)
       wantMarkedSections = true;
+    else if (strcmp(argv[i], "--markup") == 0)
+      wantMarkup = true;
     else
       argv[kept++] = argv[i];
   }

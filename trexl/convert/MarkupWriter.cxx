@@ -178,6 +178,31 @@ void MarkupWriter::settleDefault(const ElementType *elementType,
   slot.bytes += '"';
 }
 
+// In the default conversion's path: kept inline there.
+[[gnu::always_inline]] inline void
+MarkupWriter::writeValue(const AttributeDefinition &def, AttributeValue::Type type,
+                         const Text *text, const StringC *string, Char quote)
+{
+  if (type == AttributeValue::cdata)
+    forEachTextItem(*text, [this, quote](TextItem::Type item, const Char *p, size_t length,
+                                         const Location &loc) {
+      if (item == TextItem::data || item == TextItem::cdata)
+        content_.outputValue(p, length, quote);
+      else if (item == TextItem::sdata)
+        internal_.outputSdataInAttribute(p, length, loc);
+    });
+  else {
+    // A token value is what the parser took for one, not always a token:
+    // escaped as any value, so that it stays inside its quotes, unless it
+    // is plainly one.
+    const StringC &token = names_.tokenValue(def, *string);
+    if (isPlainToken(token))
+      content_.writeText(token);
+    else
+      content_.outputValue(token.data(), token.size(), quote);
+  }
+}
+
 void MarkupWriter::outputAttribute(const ElementType *elementType,
                                    const AttributeList &attributes, size_t i)
 {
@@ -225,29 +250,6 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
   content_.writeAscii("\"");
 }
 
-void MarkupWriter::writeValue(const AttributeDefinition &def, AttributeValue::Type type,
-                              const Text *text, const StringC *string, Char quote)
-{
-  if (type == AttributeValue::cdata)
-    forEachTextItem(*text, [this, quote](TextItem::Type item, const Char *p, size_t length,
-                                         const Location &loc) {
-      if (item == TextItem::data || item == TextItem::cdata)
-        content_.outputValue(p, length, quote);
-      else if (item == TextItem::sdata)
-        internal_.outputSdataInAttribute(p, length, loc);
-    });
-  else {
-    // A token value is what the parser took for one, not always a token:
-    // escaped as any value, so that it stays inside its quotes, unless it
-    // is plainly one.
-    const StringC &token = names_.tokenValue(def, *string);
-    if (isPlainToken(token))
-      content_.writeText(token);
-    else
-      content_.outputValue(token.data(), token.size(), quote);
-  }
-}
-
 // Under -x layout: the attributes specified, in the order typed and each
 // after the white space typed before it, then those left to their
 // defaults; false, with nothing written, when the tag's markup does not
@@ -259,7 +261,7 @@ bool MarkupWriter::writeTypedAttributes(const ElementType *type, const StartElem
   if (!markup || !typed_.read(*markup, attributes.nSpec()) || !readTypedOrder(attributes))
     return false;
   for (size_t k = 0; k < typedOrder_.size(); k++)
-    writeTypedAttribute(attributes, typedOrder_[k], typed_.specification(k));
+    writeTypedAttribute(type, attributes, typedOrder_[k], typed_.specification(k));
   for (size_t i = 0; i < attributes.size(); i++)
     if (!attributes.specified(i))
       outputAttribute(type, attributes, i);
@@ -284,7 +286,8 @@ bool MarkupWriter::readTypedOrder(const AttributeList &attributes)
   return true;
 }
 
-void MarkupWriter::writeTypedAttribute(const AttributeList &attributes, size_t i,
+void MarkupWriter::writeTypedAttribute(const ElementType *elementType,
+                                       const AttributeList &attributes, size_t i,
                                        const TypedTag::Specification &spec)
 {
   const AttributeValue *value = attributes.value(i);
@@ -300,14 +303,28 @@ void MarkupWriter::writeTypedAttribute(const AttributeList &attributes, size_t i
   else
     layout_.separator(spec.before.data(), spec.before.size());
   const AttributeDefinition *def = attributes.def()->def(i);
-  content_.writeText(names_.attributeName(*def, attributes.name(i)));
+  // The name of the tag's bytes, " name=\"".
+  if (Utf8OutputCharStream *utf8 = content_.utf8Output()) {
+    const std::string &bytes = tags_.attribute(elementType, attributes, i);
+    utf8->writeBytes(bytes.data() + 1, bytes.size() - 3);
+  }
+  else
+    content_.writeText(names_.attributeName(*def, attributes.name(i)));
   layout_.separator(spec.beforeEquals.data(), spec.beforeEquals.size());
   content_.writeAscii("=");
   layout_.separator(spec.afterEquals.data(), spec.afterEquals.size());
   Char quote = quoteFor(spec, *def, type, text, string);
-  content_.writeText(StringC(&quote, 1));
+  writeQuote(quote);
   writeValue(*def, type, text, string, quote);
-  content_.writeText(StringC(&quote, 1));
+  writeQuote(quote);
+}
+
+void MarkupWriter::writeQuote(Char quote)
+{
+  if (quote == '\'')
+    content_.writeAscii("'");
+  else
+    content_.writeAscii("\"");
 }
 
 // The author's apostrophes where the value holds none and no SDATA entity

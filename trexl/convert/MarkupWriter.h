@@ -51,11 +51,12 @@ private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
   bool writeTypedAttributes(const ElementType *type, const StartElementEvent &event);
   bool readTypedOrder(const AttributeList &attributes);
-  void writeTypedAttribute(const AttributeList &attributes, size_t i,
+  void writeTypedAttribute(const ElementType *type, const AttributeList &attributes, size_t i,
                            const TypedTag::Specification &spec);
   // An attribute's value, between quotes `quote` written by the caller.
   void writeValue(const AttributeDefinition &def, AttributeValue::Type type, const Text *text,
                   const StringC *string, Char quote);
+  void writeQuote(Char quote);
   Char quoteFor(const TypedTag::Specification &spec, const AttributeDefinition &def,
                 AttributeValue::Type type, const Text *text, const StringC *string);
   void settleDefault(const ElementType *type, const AttributeList &attributes, size_t i,

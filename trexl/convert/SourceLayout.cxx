@@ -13,6 +13,15 @@ namespace SP_NAMESPACE {
 static const Char recordEnd = 13;
 static const Char recordStart = 10;
 
+void SourceLayout::hold(const char *close)
+{
+  if (waitingBreaks_)
+    writeWaitingBreaks();
+  held_ = close;
+  // Data that follows must see the close written first.
+  content_.stopQuickGather();
+}
+
 void SourceLayout::writeHeld()
 {
   OutputCharStream &os = content_.os();

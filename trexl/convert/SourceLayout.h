@@ -14,6 +14,7 @@
 
 #include "config.h"
 #include "StringC.h"
+#include "text/ContentWriter.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -29,12 +30,20 @@ public:
   // Ends the tag being written with `close` (">" or "/>"): at once, or,
   // under the flag, after the ignored record ends waiting for a tag and
   // held back for those that follow it.
-  template <size_t N> void closeTag(const char (&close)[N]);
+  template <size_t N> void closeTag(const char (&close)[N])
+  {
+    if (on_)
+      hold(close);
+    else
+      content_.writeAscii(close);
+  }
   // Before an event that writes: the held close goes out. Other than a
   // tag's, the event also leaves the waiting record ends where they were:
   // out of the XML, as SGML reads them.
   void settle(bool tag)
   {
+    if (!on_)
+      return;
     if (held_)
       writeHeld();
     if (!tag)
@@ -56,6 +65,7 @@ public:
   void writePrologText();
 
 private:
+  void hold(const char *close);
   void writeHeld();
   void writeWaitingBreaks();
 
@@ -68,29 +78,6 @@ private:
   StringC prologText_;
   StringC run_;
 };
-
-#ifdef SP_NAMESPACE
-}
-#endif
-
-#include "text/ContentWriter.h"
-
-#ifdef SP_NAMESPACE
-namespace SP_NAMESPACE {
-#endif
-
-template <size_t N> void SourceLayout::closeTag(const char (&close)[N])
-{
-  if (!on_) {
-    content_.writeAscii(close);
-    return;
-  }
-  if (waitingBreaks_)
-    writeWaitingBreaks();
-  held_ = close;
-  // Data that follows must see the close written first.
-  content_.stopQuickGather();
-}
 
 #ifdef SP_NAMESPACE
 }

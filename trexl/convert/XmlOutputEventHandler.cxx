@@ -212,12 +212,6 @@ void XmlOutputEventHandler::keptData(DataEvent *event)
     writeData(event);
 }
 
-// Under -x layout, a character reference is looked at first.
-bool XmlOutputEventHandler::gathersQuick(const DataEvent &event)
-{
-  return (!options_.layout || typed_.plain(event)) && content_.gatherQuick(event);
-}
-
 void XmlOutputEventHandler::writeData(DataEvent *event)
 {
   Owner<DataEvent> owned(event);
@@ -240,7 +234,7 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
       content_.setEventLocation(event->location());
       content_.outputCdata(event->data(), event->dataLength());
     }
-    else if (options_.layout && typed_.writeCharacterReference(*event))
+    else if (options_.layout && !typed_.plain(*event) && typed_.writeCharacterReference(*event))
       ;
     else
       content_.gather(*event, preserved_.settled());

@@ -119,7 +119,11 @@ private:
   // that data() saves no registers.
   [[gnu::noinline]] void writeData(DataEvent *event);
   [[gnu::noinline]] void keptData(DataEvent *event);
-  bool gathersQuick(const DataEvent &event);
+  // Under -x layout, a character reference is looked at first.
+  bool gathersQuick(const DataEvent &event)
+  {
+    return (!options_.layout || typed_.plain(event)) && content_.gatherQuick(event);
+  }
   void reportInputOpened(const EntityDecl *decl);
   void warnUnconverted(const EndPrologEvent &event);
 

@@ -101,7 +101,11 @@ public:
   // ('"' or '\''), escaped as outputData() escapes them in a literal.
   void outputValue(const Char *s, size_t n, Char quote)
   {
-    outputEscaped(s, n, escMarkup | escInvalid | escWhite | (quote == '\'' ? escApos : escQuot));
+    // Each mask a constant, as the escaping's fast path wants.
+    if (quote == '"')
+      outputEscaped(s, n, escMarkup | escInvalid | escWhite | escQuot);
+    else
+      outputEscaped(s, n, escMarkup | escInvalid | escWhite | escApos);
   }
   // Writes text as it stands but for the characters XML cannot hold and
   // record starts.
