@@ -25,14 +25,15 @@ namespace {
 
 const std::vector<std::vector<const char *>> flagSets = {
   { },
-  { "-x", "no-expand-external", "-x", "no-expand-internal", "-d", "out" },
+  { "-x", "no-expand-external", "-x", "no-expand-internal", "-x", "layout", "-x", "comment",
+    "-d", "out" },
   { "-x", "no-expand-internal", "-x", "sdata-as-pis", "-x", "cdata", "-x", "comment" },
   { "-x", "lower", "-x", "empty", "-x", "preserve-case", "-x", "attlist", "-x", "id",
     "-x", "notation", "-x", "ndata" },
   { "-x", "no-expand-external", "-x", "report-input-sources", "-x", "no-overwrite",
     "-b", "ISO-8859-1" },
   { "-x", "elements", "-x", "attlist", "-x", "notation", "-x", "ndata", "-x", "lower",
-    "-t", "dtd/d.dtd", "-I", "windows-1252", "-x", "no-default-attributes" },
+    "-t", "dtd/d.dtd", "-I", "windows-1252", "-x", "no-default-attributes", "-x", "layout" },
   // iconv's decoders: one byte to several characters, characters that wait
   // for the next, multibyte sequences; and XML's own detection.
   { "-I", "TSCII" },
