@@ -8,13 +8,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/sgml"
 cp -r "$here/examples/article" "$here/examples/html" "$work/sgml/"
-mv "$work/sgml/html/page.html" "$work/sgml/html/page.sgm"
-recipe=$(grep -A1 "^    find sgml -name '\*.sgm' -print0 |$" "$here/README.md")
+# Collections name their files .sgm or .sgml: one of each.
+mv "$work/sgml/html/page.html" "$work/sgml/html/page.sgml"
+recipe=$(grep -A1 "^    find sgml \\\\( -name '\*.sgm' -o -name '\*.sgml' \\\\) -print0 |$" "$here/README.md")
+[ -n "$recipe" ] || { echo "FAIL: the README's directory recipe is not found" >&2; exit 1; }
 export SGML_CATALOG_FILES="$work/sgml/article/catalog:$work/sgml/html/catalog"
 (cd "$work" && PATH="$trexl_dir:$PATH" sh -c "$recipe")
-for doc in article/article.sgm html/page.sgm; do
-  [ -s "$work/sgml/${doc%.sgm}.xml" ] || { echo "FAIL: no XML for $doc" >&2; exit 1; }
-  xmllint --noout "$work/sgml/${doc%.sgm}.xml"
+for doc in article/article.sgm html/page.sgml; do
+  [ -s "$work/sgml/${doc%.*}.xml" ] || { echo "FAIL: no XML for $doc" >&2; exit 1; }
+  xmllint --noout "$work/sgml/${doc%.*}.xml"
 done
 # The article converts as its example says.
 cmp "$work/sgml/article/article.xml" "$here/examples/article/expected.xml"

@@ -195,8 +195,8 @@ void TrexlApp::dispatchMessage(const Message &msg)
   ParserApp::dispatchMessage(msg);
 }
 
-// Every long option by its registered name: "--entity-output-location"
-// names "entity_output_location", and a unique prefix the option it
+// Every long option by its registered name: "--entity_output_location"
+// names "entity-output-location", and a unique prefix the option it
 // begins. False after an ambiguous prefix, which is said.
 bool TrexlApp::normalizeLongOptions(int argc, AppChar **argv)
 {

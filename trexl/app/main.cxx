@@ -1,6 +1,7 @@
 #include "core/Fatal.h"
 #include "app/trexl.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,5 +31,11 @@ int main(int argc, char **argv)
   app.installSignalCleanup();
   if (stdOutClosed)
     app.standardOutputClosed();
+  // The help's usage line names the program as it is called, not where.
+  if (argc > 0 && argv[0]) {
+    const char *slash = strrchr(argv[0], '/');
+    if (slash && slash[1])
+      argv[0] = const_cast<char *>(slash + 1);
+  }
   return app.run(argc, argv);
 }

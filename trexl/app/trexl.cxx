@@ -52,9 +52,9 @@ TrexlApp::TrexlApp()
   outputCodingSystem_ = codingSystemKit_->makeCodingSystem("UTF-8", 0);
   changeOptionRegistration('x', -1);
   registerOption('x', "xml-output-option", TrexlMessages::option, TrexlMessages::xHelp);
-  registerOption('d', "entity_output_location", TrexlMessages::directoryArg,
+  registerOption('d', "entity-output-location", TrexlMessages::directoryArg,
                  TrexlMessages::dHelp);
-  registerOption('l', "dtd_location", TrexlMessages::sysidArg, TrexlMessages::lHelp);
+  registerOption('l', "dtd-location", TrexlMessages::sysidArg, TrexlMessages::lHelp);
   registerOption('p', "doctype-public", TrexlMessages::pubidArg, TrexlMessages::pHelp);
   registerOption('s', "sdata-chars", TrexlMessages::fileArg, TrexlMessages::sHelp);
   registerOption('o', "output", TrexlMessages::fileArg, TrexlMessages::oHelp);
@@ -268,6 +268,9 @@ CheckedOutputByteStream *TrexlApp::openDocument()
       message(FileMessages::tooManyOutputFiles, StringMessageArg(convertInput(base.c_str())));
       throw trexl::FatalError();
     }
+    if (fd >= 0 && documentPath_ != base)
+      message(FileMessages::documentNumbered, StringMessageArg(convertInput(documentPath_.c_str())),
+              StringMessageArg(convertInput(base.c_str())));
   }
   else if (const std::string *source = inputs_.sources().find(documentPath_)) {
     message(FileMessages::overwritesSource,

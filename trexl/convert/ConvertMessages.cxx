@@ -19,6 +19,10 @@ const MessageType1 ConvertMessages::unexpectedEntityType(
 const MessageType1 ConvertMessages::subdocNestingTooDeep(
   MessageType::error, &appModule, 118,
   "subdocument entity %1 nested too deeply (does it refer to itself?)");
+const MessageType0 ConvertMessages::severalDocuments(
+  MessageType::info, &appModule, 171,
+  "the files named are read as one document, the second after the first: "
+  "convert several documents with a run each");
 const MessageType0 ConvertMessages::dtdNotFoundHint(
   MessageType::info, &appModule, 119,
   "public identifiers are found through catalogs: name one with -c CATALOG "

@@ -1,5 +1,6 @@
 // The event handler's messages: markup XML cannot hold, references, hints
-// (numbers 101, 103, 104, 110, 118, 119, 133, 148, 149, 153, 154 and 168 of the application module).
+// (numbers 101, 103, 104, 110, 118, 119, 133, 148, 149, 153, 154, 168 and
+// 171 of the application module).
 #ifndef ConvertMessages_INCLUDED
 #define ConvertMessages_INCLUDED 1
 
@@ -17,6 +18,7 @@ struct ConvertMessages {
   static const MessageType1 unexpectedEntityType;
   static const MessageType1 subdocNestingTooDeep;
   static const MessageType0 dtdNotFoundHint;
+  static const MessageType0 severalDocuments;
   static const MessageType1 linkFeatures;
   static const MessageType2 variantChosen;
   static const MessageType1 variantDeclared;

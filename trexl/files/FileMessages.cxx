@@ -13,6 +13,9 @@ const MessageType1 FileMessages::outputIsLink(
   "output file %1 is a symbolic link, which trexl never writes through: remove it or name another file");
 const MessageType1 FileMessages::cannotCreateDirectory(
   MessageType::warning, &appModule, 111, "cannot create directory %1");
+const MessageType2 FileMessages::documentNumbered(
+  MessageType::info, &appModule, 170,
+  "the document is written to %1: %2 exists, and -x no-overwrite keeps it");
 const MessageType1 FileMessages::tooManyOutputFiles(
   MessageType::error, &appModule, 112,
   "already wrote 99 versions of %1; will not overwrite");

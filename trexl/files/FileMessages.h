@@ -1,6 +1,6 @@
 // The output files' messages: naming, placing, opening and committing them
 // (numbers 108, 111, 112, 114, 115, 125, 126, 128, 130, 135 to 138, 140, 141,
-// 155, 156 and 158 to 167 of the application module).
+// 155, 156, 158 to 167 and 170 of the application module).
 #ifndef FileMessages_INCLUDED
 #define FileMessages_INCLUDED 1
 
@@ -17,6 +17,7 @@ struct FileMessages {
   static const MessageType1 outputIsLink;
   static const MessageType1 cannotCreateDirectory;
   static const MessageType1 tooManyOutputFiles;
+  static const MessageType2 documentNumbered;
   static const MessageType4 numberedForAnotherSource;
   static const MessageType1 editedOutputFile;
   static const MessageType0 editedOutputFilesKept;
