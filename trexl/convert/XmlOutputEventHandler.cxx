@@ -151,9 +151,12 @@ void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
     position_.dtdStarts();
     doctype_.dtdStarted(event->entity());
     // A subdocument's SDATA entities are the document's own.
-    if (position_.subdocDepth() == 0 && sdataChars_
-        && doctype_.family().kind() == DtdFamily::linuxDoc)
-      sdataChars_->useLinuxDocAscii();
+    if (position_.subdocDepth() == 0 && sdataChars_) {
+      if (doctype_.family().kind() == DtdFamily::linuxDoc)
+        sdataChars_->useLinuxDocAscii();
+      else if (doctype_.family().kind() == DtdFamily::docBook)
+        sdataChars_->useDocBookNames();
+    }
   });
 }
 

@@ -72,9 +72,8 @@ const StringC *SdataCharTable::lookUp(const Char *text, size_t length) const
     if (it != added_.end())
       return &it->second;
   }
-  if (linuxDoc_)
-    if (const StringC *ascii = linuxDocAscii(name, nameLength))
-      return ascii;
+  if (const StringC *own = vocabularyName(name, nameLength))
+    return own;
   size_t lo = 0, hi = trexl::isoEntityCount;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
@@ -92,28 +91,38 @@ const StringC *SdataCharTable::lookUp(const Char *text, size_t length) const
   return 0;
 }
 
-// The names LinuxDoc's short-reference maps and its authors use for ASCII
-// whose ISO characters differ: ISOdia's spacing tilde (U+02DC) and
-// circumflex (U+02C6). The maps' other names (lowbar, num, verbar, ...) are
-// ASCII in the ISO sets already.
-const StringC *SdataCharTable::linuxDocAscii(const Char *name, size_t length) const
+const StringC *SdataCharTable::vocabularyName(const Char *name, size_t length) const
 {
-  static const struct { const char *name; Char ascii; } names[] = {
-    { "circ", '^' }, { "tilde", '~' },
-  };
-  for (const auto &entry : names)
-    if (compareName(entry.name, name, length) == 0) {
+  for (size_t i = 0; i < vocabularyCount_; i++)
+    if (compareName(vocabulary_[i].name, name, length) == 0) {
       found_.resize(0);
-      found_ += entry.ascii;
+      found_ += vocabulary_[i].c;
       return &found_;
     }
   return 0;
 }
 
+void SdataCharTable::useVocabulary(const Named *names, size_t count)
+{
+  vocabulary_ = names;
+  vocabularyCount_ = count;
+  forgetRecent();
+}
+
+// The names LinuxDoc's short-reference maps and its authors use for ASCII
+// whose ISO characters differ: ISOdia's spacing tilde (U+02DC) and
+// circumflex (U+02C6). The maps' other names (lowbar, num, verbar, ...) are
+// ASCII in the ISO sets already.
 void SdataCharTable::useLinuxDocAscii()
 {
-  linuxDoc_ = true;
-  forgetRecent();
+  static const Named names[] = { { "circ", '^' }, { "tilde", '~' } };
+  useVocabulary(names, sizeof(names) / sizeof(names[0]));
+}
+
+void SdataCharTable::useDocBookNames()
+{
+  static const Named names[] = { { "euro", 0x20AC } };
+  useVocabulary(names, sizeof(names) / sizeof(names[0]));
 }
 
 // What was looked up before may be overridden now.

@@ -31,7 +31,15 @@ public:
   // URLs. In its documents those names stand for the ASCII characters
   // (below the names of -s FILE, above the ISO sets).
   void useLinuxDocAscii();
+  // DocBook's own entity files declare one SDATA entity outside the ISO
+  // sets, "[euro  ]": in its documents it is U+20AC, as in DocBook XML.
+  void useDocBookNames();
 private:
+  // A name and its character, for a vocabulary's own names.
+  struct Named {
+    const char *name;
+    Char c;
+  };
   // A text looked up lately and what it stands for: a document uses few
   // SDATA entities, each many times.
   // A slot not used yet holds the empty text, which names no character.
@@ -44,9 +52,13 @@ private:
   const StringC *lookUp(const Char *text, size_t length) const;
   bool addDeclarations(const std::string &text, std::string &error);
   void forgetRecent();
-  const StringC *linuxDocAscii(const Char *name, size_t length) const;
+  void useVocabulary(const Named *names, size_t count);
+  const StringC *vocabularyName(const Char *name, size_t length) const;
   std::map<std::string, StringC> added_;
-  bool linuxDoc_ = false;
+  // The names of the document's vocabulary (null: none), below -s FILE's
+  // and above the ISO sets'.
+  const Named *vocabulary_ = 0;
+  size_t vocabularyCount_ = 0;
   mutable StringC found_;
   mutable Recent recent_[recentCount];
   mutable unsigned nextRecent_ = 0;
