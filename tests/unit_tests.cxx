@@ -17,6 +17,7 @@
 #include "text/ContentWriter.h"
 #include "text/NameSpeller.h"
 #include "input/InputDecoders.h"
+#include "input/EncodingNames.h"
 #include "input/InputEncodings.h"
 #include "entities/InternalEntities.h"
 #include "files/OutputFiles.h"
@@ -1213,4 +1214,24 @@ TEST(ContentWriter, QuickGatheringWritesWhatGatheringWould)
   };
   for (unsigned seed = 1; seed <= 50; seed++)
     EXPECT_EQ(run(seed, true), run(seed, false)) << "seed " << seed;
+}
+
+TEST(EncodingNames, EverySpellingComesToTheRegistrysName)
+{
+  struct { const char *given, *canonical; } cases[] = {
+    { "latin-1", "ISO-8859-1" }, { "Latin1", "ISO-8859-1" }, { "L1", "ISO-8859-1" },
+    { "latin9", "ISO-8859-15" }, { "LATIN-10", "ISO-8859-16" }, { "latin5", "ISO-8859-9" },
+    { "IS8859-15", "ISO-8859-15" }, { "iso885915", "ISO-8859-15" },
+    { "ISO_8859-2", "ISO-8859-2" }, { "ISO-8859-12", "ISO-8859-12" },
+    { "cp1252", "windows-1252" }, { "Windows-1250", "windows-1250" },
+    { "utf8", "UTF-8" }, { "ucs2", "ISO-10646-UCS-2" }, { "sjis", "Shift_JIS" },
+    { "euc-jp", "EUC-JP" }, { "koi8r", "KOI8-R" }, { "tis620", "TIS-620" },
+    // Names the table does not know stay as given, for iconv and the library.
+    { "TSCII", "TSCII" }, { "CP1258x", "CP1258x" }, { "latin", "latin" }, { "L99", "L99" },
+    { "unicode", "unicode" },
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(trexl::canonicalEncodingName(c.given), c.canonical) << c.given;
+  EXPECT_TRUE(trexl::isXmlDetection("xml"));
+  EXPECT_FALSE(trexl::isXmlDetection("XML1"));
 }

@@ -89,6 +89,10 @@ const MessageType0 TrexlMessages::layoutWithoutDtd(
   MessageType::warning, &appModule, 169,
   "-x layout writes the white space between elements, which only a DTD tells from text, and "
   "none is written or named: give -t FILE, -x elements or -l");
+const MessageType0 TrexlMessages::xmlOutputEncoding(
+  MessageType::error, &appModule, 172,
+  "-b XML names no encoding: XML is detection of what is read (-I XML); "
+  "name the encoding to write in (-b UTF-16, -b ISO-8859-1, ...)");
 const MessageType2 TrexlMessages::ambiguousOption(
   MessageType::error, &appModule, 152, "option %1 is ambiguous: it may be %2");
 

@@ -1,5 +1,5 @@
 // The application's messages: options, help and usage errors (numbers 0
-// to 23, 29 to 36, 146, 151, 152 and 169 of the application module).
+// to 23, 29 to 36, 146, 151, 152, 169 and 172 of the application module).
 #ifndef TrexlMessages_INCLUDED
 #define TrexlMessages_INCLUDED 1
 
@@ -43,6 +43,7 @@ struct TrexlMessages {
   static const MessageType0 documentNotConverted;
   static const MessageType0 defaultsNotSupplied;
   static const MessageType0 layoutWithoutDtd;
+  static const MessageType0 xmlOutputEncoding;
   static const MessageType0 xincludeWithoutPreserving;
   static const MessageType2 ambiguousOption;
 };

@@ -3,6 +3,7 @@
 #include "app/trexl.h"
 #include "app/LongOptions.h"
 #include "app/TrexlMessages.h"
+#include "input/EncodingNames.h"
 
 #include "MessageArg.h"
 #include "InputSource.h"
@@ -80,9 +81,17 @@ void TrexlApp::processOption(AppChar opt, const AppChar *arg)
     ParserApp::processOption('x', arg);
     break;
   case 'b':
-    ParserApp::processOption('b', arg);
+    // XML's detection names no encoding to write in.
+    if (trexl::isXmlDetection(arg)) {
+      message(TrexlMessages::xmlOutputEncoding);
+      usageError_ = 1;
+      break;
+    }
+    // Named as the XML declaration must name it.
+    outputEncoding_ = trexl::canonicalEncodingName(arg);
+    ParserApp::processOption('b', outputEncoding_.c_str());
     if (outputCodingSystem())
-      encodingName_ = convertInput(arg);
+      encodingName_ = convertInput(outputEncoding_.c_str());
     else {
       // Rejected: back to the output that a declaration without an
       // encoding stands for.

@@ -1,4 +1,5 @@
 #include "input/InputEncodings.h"
+#include "input/EncodingNames.h"
 #include "input/InputMessages.h"
 
 #include "text/IconvEncoder.h"
@@ -113,8 +114,10 @@ static std::string iconvName(const std::string &name)
   return name;
 }
 
-const InputCodingSystem *InputEncodings::lookup(const std::string &name, const char *&staticName)
+const InputCodingSystem *InputEncodings::lookup(const std::string &given, const char *&staticName)
 {
+  // One spelling of each name; the library still hears the one given.
+  std::string name = trexl::canonicalEncodingName(given);
   std::string key = upper(name);
   auto found = made_.find(key);
   if (found == made_.end()) {
@@ -123,15 +126,15 @@ const InputCodingSystem *InputEncodings::lookup(const std::string &name, const c
     DetectingCodingSystem::Mode mode = modeOf(key, ours);
     if (ours)
       made.reset(new DetectingCodingSystem(mode, *reporter_));
-    else if (key == "XML")
+    else if (trexl::isXmlDetection(key))
       made.reset(new XmlCodingSystem(
         [this](const std::string &declared, const std::shared_ptr<DecodeState> &state) {
           return decoderFor(declared, state);
         }, *reporter_));
     else if (IconvCodingSystem::known(iconvName(name)))
       made.reset(new IconvCodingSystem(iconvName(name), *reporter_));
-    else if (const InputCodingSystem *library = libraryCodingSystem(name))
-      made.reset(new CheckedCodingSystem(library, name, false, *reporter_));
+    else if (const InputCodingSystem *library = libraryCodingSystem(given))
+      made.reset(new CheckedCodingSystem(library, given, false, *reporter_));
     else
       return 0;
     names_.push_back(key);
@@ -157,7 +160,7 @@ Decoder *InputEncodings::decoderFor(const std::string &name,
                                     const std::shared_ptr<DecodeState> &state)
 {
   const char *staticName;
-  const InputCodingSystem *coding = upper(name) == "XML" ? 0 : lookup(name, staticName);
+  const InputCodingSystem *coding = trexl::isXmlDetection(name) ? 0 : lookup(name, staticName);
   if (const DetectingCodingSystem *ours = dynamic_cast<const DetectingCodingSystem *>(coding))
     return ours->makeDecoderFor(state);
   if (const IconvCodingSystem *iconv = dynamic_cast<const IconvCodingSystem *>(coding))
@@ -165,8 +168,9 @@ Decoder *InputEncodings::decoderFor(const std::string &name,
   return 0;
 }
 
-const CodingSystem *InputEncodings::outputCodingSystem(const std::string &name)
+const CodingSystem *InputEncodings::outputCodingSystem(const std::string &given)
 {
+  std::string name = trexl::canonicalEncodingName(given);
   std::string key = upper(name);
   auto found = outputMade_.find(key);
   if (found != outputMade_.end())
