@@ -283,6 +283,10 @@ bool MarkupWriter::readTypedOrder(const AttributeList &attributes)
       return false;
     typedOrder_[k] = i;
   }
+  // A specification the parser refused counts, but names no attribute.
+  for (size_t k = 0; k < count; k++)
+    if (typedOrder_[k] == attributes.size())
+      return false;
   return true;
 }
 

@@ -57,6 +57,9 @@ void SourceLayout::separator(const Char *s, size_t n)
 
 void SourceLayout::holdPrologText()
 {
+  // A prolog of several DTDs holds once, from the first one's end.
+  if (holdingProlog_)
+    return;
   content_.pushOutput(new StrOutputCharStream);
   holdingProlog_ = true;
 }
