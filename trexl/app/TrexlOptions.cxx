@@ -201,7 +201,18 @@ void TrexlApp::dispatchMessage(const Message &msg)
   // nosuch) and goes on: that must not convert.
   if (inOptions_ && msg.isError())
     usageError_ = 1;
+  // A message about no place in a file (a summary, a refusal, a commit's
+  // news) names the document, as one about a place names its file: a
+  // batch's messages arrive mixed.
+  if (document_.size() == 0 || !msg.loc.origin().isNull()) {
+    ParserApp::dispatchMessage(msg);
+    return;
+  }
+  StringC program(programName_);
+  programName_ += ':';
+  programName_ += document_;
   ParserApp::dispatchMessage(msg);
+  programName_ = program;
 }
 
 // Every long option by its registered name: "--entity_output_location"

@@ -96,6 +96,9 @@ int TrexlApp::run(int argc, AppChar **argv)
 
 int TrexlApp::processArguments(int argc, AppChar **files)
 {
+  // What messages about no place in a file name from here on: the first
+  // file as given, standard input as "-".
+  document_ = convertInput(argc == 0 ? "-" : files[0]);
   outputOptions_.settle();
   pending_.setEditFlags(outputOptions_.merge, outputOptions_.overwriteEdited);
   setup_.sdataChars = outputOptions_.sdataAsChars && !outputOptions_.sdataAsPis ? &sdataChars_ : 0;

@@ -63,6 +63,8 @@ private:
   XmlOutputEventHandler::Options outputOptions_;
   XmlOutputEventHandler::Setup setup_;
   StringC encodingName_;
+  // The document as its messages name it, once the arguments are read.
+  StringC document_;
   // -b's name as the registry spells it, which the library is given.
   std::string outputEncoding_;
   std::string documentPath_;

@@ -181,15 +181,15 @@ void MarkupWriter::settleDefault(const ElementType *elementType,
 // In the default conversion's path: kept inline there.
 [[gnu::always_inline]] inline void
 MarkupWriter::writeValue(const AttributeDefinition &def, AttributeValue::Type type,
-                         const Text *text, const StringC *string, Char quote)
+                         const Text *text, const StringC *string, Char quote, bool defaulted)
 {
   if (type == AttributeValue::cdata)
-    forEachTextItem(*text, [this, quote](TextItem::Type item, const Char *p, size_t length,
-                                         const Location &loc) {
+    forEachTextItem(*text, [this, quote, defaulted](TextItem::Type item, const Char *p,
+                                                    size_t length, const Location &loc) {
       if (item == TextItem::data || item == TextItem::cdata)
         content_.outputValue(p, length, quote);
       else if (item == TextItem::sdata)
-        internal_.outputSdataInAttribute(p, length, loc);
+        internal_.outputSdataInAttribute(p, length, loc, defaulted);
     });
   else {
     // A token value is what the parser took for one, not always a token:
@@ -246,7 +246,7 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
       os << " ";
     os << names_.attributeName(*def, attributes.name(i)) << "=\"";
   }
-  writeValue(*def, type, text, string, '"');
+  writeValue(*def, type, text, string, '"', !attributes.specified(i));
   content_.writeAscii("\"");
 }
 
@@ -319,7 +319,7 @@ void MarkupWriter::writeTypedAttribute(const ElementType *elementType,
   layout_.separator(spec.afterEquals.data(), spec.afterEquals.size());
   Char quote = quoteFor(spec, *def, type, text, string);
   writeQuote(quote);
-  writeValue(*def, type, text, string, quote);
+  writeValue(*def, type, text, string, quote, false);
   writeQuote(quote);
 }
 

@@ -53,9 +53,10 @@ private:
   bool readTypedOrder(const AttributeList &attributes);
   void writeTypedAttribute(const ElementType *type, const AttributeList &attributes, size_t i,
                            const TypedTag::Specification &spec);
-  // An attribute's value, between quotes `quote` written by the caller.
+  // An attribute's value, between quotes `quote` written by the caller;
+  // `defaulted`: one the document left to its default.
   void writeValue(const AttributeDefinition &def, AttributeValue::Type type, const Text *text,
-                  const StringC *string, Char quote);
+                  const StringC *string, Char quote, bool defaulted);
   void writeQuote(Char quote);
   Char quoteFor(const TypedTag::Specification &spec, const AttributeDefinition &def,
                 AttributeValue::Type type, const Text *text, const StringC *string);

@@ -37,6 +37,12 @@ const MessageType1 EntityMessages::sdataPlaceholders(
   "SDATA entities written as their text, for want of a character (references): %1; "
   "give them characters with -s FILE, FILE declaring them as XML does (<!ENTITY tex \"TeX\">)");
 
+const MessageType1 EntityMessages::sdataInDefaults(
+  MessageType::warning, &appModule, 173,
+  "SDATA entities written as their text in attribute values the document left to their "
+  "defaults (references): %1; with -x no-default-attributes and -t FILE (or -x elements) "
+  "the DTD gives the defaults instead");
+
 const MessageType2 EntityMessages::notOneElement(
   MessageType::warning, &appModule, 150,
   "entity %1 stays an entity reference, since XInclude includes documents of one element "

@@ -1,5 +1,5 @@
 // The entity writers' messages: preserved entities and the expansion bound
-// (numbers 109, 121 to 124, 127, 129, 147 and 150 of the application module).
+// (numbers 109, 121 to 124, 127, 129, 147, 150 and 173 of the application module).
 #ifndef EntityMessages_INCLUDED
 #define EntityMessages_INCLUDED 1
 
@@ -19,6 +19,7 @@ struct EntityMessages {
   static const MessageType4 expansionBound;
   static const MessageType2 valueExpansionBound;
   static const MessageType1 sdataPlaceholders;
+  static const MessageType1 sdataInDefaults;
   static const MessageType2 notOneElement;
 };
 

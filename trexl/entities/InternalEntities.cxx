@@ -76,8 +76,9 @@ void InternalEntities::outputCdataEntityReference(const DataEvent &event,
 }
 
 void InternalEntities::outputSdataInAttribute(const Char *p, size_t length,
-                                              const Location &loc)
+                                              const Location &loc, bool defaulted)
 {
+  inDefault_ = defaulted;
   const Origin *origin = loc.origin().pointer();
   const EntityOrigin *entityOrigin = origin ? origin->asEntityOrigin() : 0;
   const Entity *entity = entityOrigin ? entityOrigin->entity() : 0;
@@ -85,6 +86,7 @@ void InternalEntities::outputSdataInAttribute(const Char *p, size_t length,
     content_.outputData(p, length, 1, 0);
   else
     outputSdata(entity->name(), p, length, 1);
+  inDefault_ = false;
 }
 
 // In an attribute value (`inLit`) a processing instruction is text of the
@@ -129,33 +131,52 @@ void InternalEntities::outputSdata(const StringC &entityName, const Char *text,
 
 void InternalEntities::notePlaceholder(const StringC &name)
 {
-  if (sdataChars_)
-    placeholders_[std::basic_string<Char>(name.data(), name.size())]++;
+  if (!sdataChars_)
+    return;
+  Placeholder &placeholder = placeholders_[std::basic_string<Char>(name.data(), name.size())];
+  placeholder.count++;
+  if (inDefault_)
+    placeholder.inDefaults++;
 }
 
-void InternalEntities::reportPlaceholders(Messenger &mgr)
+// The names of one kind, with their counts: those referred to only in
+// values left to their defaults, or the others. The list stays readable:
+// the first names, then how many more.
+void InternalEntities::appendPlaceholders(bool inDefaults, StringC &list) const
 {
-  // The list stays readable: the first names, then how many more.
   static const size_t listed = 20;
-  if (placeholders_.empty())
-    return;
-  StringC list;
-  size_t n = 0;
+  size_t n = 0, more = 0;
   for (const auto &entry : placeholders_) {
+    const Placeholder &placeholder = entry.second;
+    if ((placeholder.inDefaults == placeholder.count) != inDefaults)
+      continue;
     if (n == listed) {
-      appendAscii(list, ", and ");
-      appendAscii(list, std::to_string(placeholders_.size() - listed).c_str());
-      appendAscii(list, " more");
-      break;
+      more++;
+      continue;
     }
     if (n++ > 0)
       appendAscii(list, ", ");
     list.append(entry.first.data(), entry.first.size());
     appendAscii(list, " (");
-    appendAscii(list, std::to_string(entry.second).c_str());
+    appendAscii(list, std::to_string(placeholder.count).c_str());
     appendAscii(list, ")");
   }
-  mgr.message(EntityMessages::sdataPlaceholders, StringMessageArg(list));
+  if (more > 0) {
+    appendAscii(list, ", and ");
+    appendAscii(list, std::to_string(more).c_str());
+    appendAscii(list, " more");
+  }
+}
+
+void InternalEntities::reportPlaceholders(Messenger &mgr)
+{
+  StringC text, defaults;
+  appendPlaceholders(false, text);
+  appendPlaceholders(true, defaults);
+  if (text.size() > 0)
+    mgr.message(EntityMessages::sdataPlaceholders, StringMessageArg(text));
+  if (defaults.size() > 0)
+    mgr.message(EntityMessages::sdataInDefaults, StringMessageArg(defaults));
 }
 
 // In an attribute value (`inLit`) a processing instruction is text of the

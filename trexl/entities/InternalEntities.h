@@ -48,8 +48,10 @@ public:
   void outputCdataEntityReference(const DataEvent &event, const Entity &entity);
   // An SDATA reference in content or, with `inLit`, in an attribute value.
   void outputSdata(const StringC &name, const Char *text, size_t length, Boolean inLit);
-  // An SDATA item of an attribute value, whose entity `loc` tells.
-  void outputSdataInAttribute(const Char *p, size_t length, const Location &loc);
+  // An SDATA item of an attribute value, whose entity `loc` tells;
+  // `defaulted`: of a value the document left to its default.
+  void outputSdataInAttribute(const Char *p, size_t length, const Location &loc,
+                              bool defaulted);
   // Declares a preserved internal entity whose text converts to `text`.
   void declareInternalEntity(const StringC &name, const StringC &text);
   // True exactly once per entity name for the whole run.
@@ -75,8 +77,16 @@ private:
   TextSink decls_;
   NamedTable<Named> entTable_;
   // The SDATA entities written as text while characters were wanted, by
-  // name (at most one per entity the DTD declares), with their counts.
-  std::map<std::basic_string<Char>, unsigned long> placeholders_;
+  // name (at most one per entity the DTD declares), with their counts, and
+  // how many of those were in attribute values left to their defaults
+  // (LinuxDoc's name CDATA "&urlnam"), which -t takes care of.
+  struct Placeholder {
+    unsigned long count = 0;
+    unsigned long inDefaults = 0;
+  };
+  std::map<std::basic_string<Char>, Placeholder> placeholders_;
+  bool inDefault_ = false;
+  void appendPlaceholders(bool inDefaults, StringC &list) const;
 };
 
 #ifdef SP_NAMESPACE
