@@ -35,7 +35,7 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   content_(os, encodingName.size() > 0 ? app->outputCodingSystem() : 0, *app),
   files_(options_, setup, encodingName, *app),
   internal_(options_, setup.sdataChars, content_, names_),
-  documents_(options_, content_, files_, *app),
+  documents_(options_, setup, content_, files_, *app),
   preserved_(content_, files_, kept_, internal_, names_,
              options_.xinclude && !options_.expandExternal ? &documents_ : 0, *app),
   bound_(setup.expansionFactor, setup.valueExpansionLimit, setup.sources, *app),

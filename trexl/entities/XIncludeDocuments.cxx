@@ -21,9 +21,11 @@
 namespace SP_NAMESPACE {
 #endif
 
-XIncludeDocuments::XIncludeDocuments(const XmlOutputOptions &options, ContentWriter &content,
+XIncludeDocuments::XIncludeDocuments(const XmlOutputOptions &options,
+                                     const XmlOutputSetup &setup, ContentWriter &content,
                                      OutputFiles &files, CmdLineApp &app)
-: options_(options), content_(content), files_(files), app_(app)
+: options_(options), content_(content), files_(files), app_(app), dtdLoc_(setup.dtdLoc),
+  dtdPubId_(setup.dtdPubId)
 {
 }
 
@@ -106,16 +108,20 @@ void XIncludeDocuments::writeDocument(const Document &document)
   file->close();
 }
 
-// A DOCTYPE that names the DTD's file and pulls in the side files
-// (relative to the document's own directory), when there is any.
+// A DOCTYPE that names the XML DTD of -p and -l, as the master's does, or
+// else the DTD's file, and pulls in the side files (relative to the
+// document's own directory), when there is any: each document validates
+// alone.
 void XIncludeDocuments::writeDoctype(OutputCharStream &os, const Document &document)
 {
   std::string dir = trexl::dirName(document.file);
   bool subset = options_.pullsInExternalEntities || options_.pullsInInternalEntities;
-  if (files_.dtdFile().empty() && !subset)
+  if (files_.dtdFile().empty() && !subset && !dtdLoc_)
     return;
   os << "<!DOCTYPE " << document.root;
-  if (!files_.dtdFile().empty())
+  if (dtdLoc_)
+    writeNamedDtd(os, dir);
+  else if (!files_.dtdFile().empty())
     os << " SYSTEM \"" << OutputFiles::referenceFrom(files_.dtdFile(), dir) << "\"";
   if (subset) {
     os << " [";
@@ -125,6 +131,37 @@ void XIncludeDocuments::writeDoctype(OutputCharStream &os, const Document &docum
   }
   os << ">";
   os.put(RE);
+}
+
+// Whether -l's system identifier is a relative reference: no scheme, not
+// from the root.
+static bool isRelativeReference(const std::string &id)
+{
+  if (id.empty() || id[0] == '/')
+    return false;
+  size_t colon = id.find(':');
+  return colon == std::string::npos || id.find('/') < colon;
+}
+
+// -p's public identifier and -l's system identifier, a relative one from
+// the document's directory `dir`, as the master's names it from its own.
+void XIncludeDocuments::writeNamedDtd(OutputCharStream &os, const std::string &dir)
+{
+  if (dtdPubId_)
+    os << " PUBLIC \"" << app_.codingSystem()->convertIn(dtdPubId_) << "\" ";
+  else
+    os << " SYSTEM ";
+  StringC systemId;
+  if (isRelativeReference(dtdLoc_)) {
+    std::string master = trexl::dirName(files_.documentFile());
+    std::string target = master.empty() || master == "." ? std::string(dtdLoc_)
+                                                        : master + "/" + dtdLoc_;
+    systemId = OutputFiles::referenceFrom(target, dir);
+  }
+  else
+    systemId = app_.codingSystem()->convertIn(dtdLoc_);
+  char quote = getQuoteMark(&systemId);
+  os << quote << systemId << quote;
 }
 
 #ifdef SP_NAMESPACE

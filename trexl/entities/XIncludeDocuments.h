@@ -40,8 +40,10 @@ class OutputFiles;
 
 class XIncludeDocuments {
 public:
-  XIncludeDocuments(const XmlOutputOptions &options, ContentWriter &content, OutputFiles &files,
-                    CmdLineApp &app);
+  // `setup`: the XML DTD that -l and -p name, which each document's
+  // DOCTYPE names too.
+  XIncludeDocuments(const XmlOutputOptions &options, const XmlOutputSetup &setup,
+                    ContentWriter &content, OutputFiles &files, CmdLineApp &app);
   // What every preserved external entity's file begins with: an XML
   // declaration, which an entity's text declaration may be too.
   StringC fileStart();
@@ -75,11 +77,14 @@ private:
   }
   void writeDocument(const Document &document);
   void writeDoctype(OutputCharStream &os, const Document &document);
+  void writeNamedDtd(OutputCharStream &os, const std::string &dir);
 
   const XmlOutputOptions &options_;
   ContentWriter &content_;
   OutputFiles &files_;
   CmdLineApp &app_;
+  const char *dtdLoc_;
+  const char *dtdPubId_;
   // At most one per external entity the DTD declares.
   std::vector<Document> documents_;
   std::map<std::basic_string<Char>, size_t> byName_;
