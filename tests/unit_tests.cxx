@@ -6,6 +6,7 @@
 #include "files/PendingFiles.h"
 #include "entities/ElementScan.h"
 #include "entities/SdataCharTable.h"
+#include "entities/TextScan.h"
 #include "files/SourceFiles.h"
 #include "core/Fatal.h"
 #include "core/Utf8.h"
@@ -1234,4 +1235,48 @@ TEST(EncodingNames, EverySpellingComesToTheRegistrysName)
     EXPECT_EQ(trexl::canonicalEncodingName(c.given), c.canonical) << c.given;
   EXPECT_TRUE(trexl::isXmlDetection("xml"));
   EXPECT_FALSE(trexl::isXmlDetection("XML1"));
+}
+
+TEST(TextScan, TextAloneDecodedWhereverTheTextIsSplit)
+{
+  const struct {
+    std::string xml;
+    bool text;
+    std::string decoded;  // where it is text
+  } cases[] = {
+    { "a &lt;b&gt; &amp; &quot;&apos; &#65;&#x42; ]]] x", true, "a <b> & \"' AB ]]] x" },
+    { "<![CDATA[<x> ]] ]]]>y<![CDATA[]]>", true, "<x> ]] ]y" },
+    { "", true, "" },
+    { "a<b/>", false, "" },
+    { "a<!-- c -->", false, "" },
+    { "a&ent;", false, "" },
+    { "a&#10;b", false, "" },
+    { "a&#13;b", false, "" },
+    { "a&#x110000;", false, "" },
+    { "a&lt", false, "" },
+    { "<![CDATA[open", false, "" },
+  };
+  for (const auto &c : cases) {
+    OpenSP::StringC xml;
+    for (char ch : c.xml)
+      xml += OpenSP::Char((unsigned char)ch);
+    for (size_t first = 0; first <= xml.size(); first++) {
+      std::string decoded;
+      OpenSP::TextScan scan([&](const OpenSP::Char *p, size_t n) {
+        for (size_t i = 0; i < n; i++)
+          decoded += char(p[i]);
+      });
+      scan.scan(OpenSP::StringC(xml.data(), first));
+      scan.scan(OpenSP::StringC(xml.data() + first, xml.size() - first));
+      EXPECT_EQ(scan.isText(false), c.text) << c.xml << " split at " << first;
+      if (c.text)
+        EXPECT_EQ(decoded, c.decoded) << c.xml << " split at " << first;
+    }
+  }
+  OpenSP::TextScan latin;
+  OpenSP::StringC e;
+  e += OpenSP::Char(0xE9);
+  latin.scan(e);
+  EXPECT_TRUE(latin.isText(false));
+  EXPECT_FALSE(latin.isText(true));
 }

@@ -43,10 +43,10 @@ const MessageType1 EntityMessages::sdataInDefaults(
   "defaults (references): %1; with -x no-default-attributes and -t FILE (or -x elements) "
   "the DTD gives the defaults instead");
 
-const MessageType2 EntityMessages::notOneElement(
+const MessageType3 EntityMessages::entitiesNotDocuments(
   MessageType::warning, &appModule, 150,
-  "entity %1 stays an entity reference, since XInclude includes documents of one element "
-  "(%2)");
+  "entities that stay entity references (%1), since XInclude includes documents of one "
+  "element or text alone (%2): %3");
 
 #ifdef SP_NAMESPACE
 }

@@ -20,7 +20,7 @@ struct EntityMessages {
   static const MessageType2 valueExpansionBound;
   static const MessageType1 sdataPlaceholders;
   static const MessageType1 sdataInDefaults;
-  static const MessageType2 notOneElement;
+  static const MessageType3 entitiesNotDocuments;
 };
 
 #ifdef SP_NAMESPACE

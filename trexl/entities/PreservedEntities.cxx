@@ -308,7 +308,7 @@ void PreservedEntities::completeSpan(size_t i)
   EntitySpan &span = spans_[i];
   const StringC &name = span.entity->name();
   if (!span.path.empty()) {
-    if (!documents_ || !documents_->makeDocument(name, span.path, span.finalPath, span.refLoc))
+    if (!documents_ || !documents_->makeDocument(name, span.path, span.finalPath))
       files_.declareExternalEntity(names_.entityName(name), span.declPath);
     kept_.keepFile(name, span.path, span.finalPath, span.declPath);
     writeReference(name, i);

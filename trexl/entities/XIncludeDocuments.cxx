@@ -1,6 +1,7 @@
 #include "entities/XIncludeDocuments.h"
 #include "entities/ElementScan.h"
 #include "entities/EntityMessages.h"
+#include "entities/TextScan.h"
 
 #include "core/Ascii.h"
 #include "core/FatalMessage.h"
@@ -35,28 +36,66 @@ StringC XIncludeDocuments::fileStart()
 }
 
 bool XIncludeDocuments::makeDocument(const StringC &name, const std::string &temp,
-                                     const std::string &finalPath, const Location &refLoc)
+                                     const std::string &finalPath)
 {
   ElementScan scan;
+  TextScan text;
   int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
   bool read = fd >= 0 && files_.readBack(fd, 0, fileStart(), [&](const StringC &chars) {
     scan.scan(chars);
+    text.scan(chars);
   });
   if (fd >= 0)
     close(fd);
   if (!read)
     fatal(app_, EntityMessages::cannotReadBack, files_.pathToStringC(temp));
-  if (const char *why = scan.verdict()) {
-    StringC reason;
-    appendAscii(reason, why);
-    app_.setNextLocation(refLoc);
-    app_.message(EntityMessages::notOneElement, StringMessageArg(name), StringMessageArg(reason));
+  const char *why = scan.verdict();
+  // A text file in another encoding than UTF-8 could not hold what the
+  // entity's file has as references: only ASCII is taken there.
+  bool isText = why && text.isText(!files_.encodingIsUtf8());
+  if (why && !isText) {
+    noteReason(why, name);
     return false;
   }
   byName_[key(name)] = documents_.size();
   documents_.push_back({ temp, finalPath, scan.name(), scan.begin(), scan.end(), scan.before(),
-                         scan.after() });
+                         scan.after(), isText });
   return true;
+}
+
+void XIncludeDocuments::noteReason(const char *why, const StringC &name)
+{
+  // The names of the first few are enough to find the rest.
+  static const unsigned listed = 5;
+  auto it = std::find_if(reasons_.begin(), reasons_.end(),
+                         [why](const std::pair<const char *, Reason> &r) { return r.first == why; });
+  if (it == reasons_.end()) {
+    reasons_.emplace_back(why, Reason());
+    it = reasons_.end() - 1;
+  }
+  Reason &reason = it->second;
+  if (reason.count < listed) {
+    if (reason.count > 0)
+      appendAscii(reason.names, ", ");
+    reason.names += name;
+  }
+  reason.count++;
+}
+
+void XIncludeDocuments::reportReasons()
+{
+  for (const auto &entry : reasons_) {
+    const Reason &reason = entry.second;
+    StringC why, names(reason.names);
+    appendAscii(why, entry.first);
+    if (reason.count > 5) {
+      appendAscii(names, ", and ");
+      appendAscii(names, std::to_string(reason.count - 5).c_str());
+      appendAscii(names, " more");
+    }
+    app_.message(EntityMessages::entitiesNotDocuments, NumberMessageArg(reason.count),
+                 StringMessageArg(why), StringMessageArg(names));
+  }
 }
 
 void XIncludeDocuments::shareDocument(const StringC &name, const StringC &owner)
@@ -69,6 +108,12 @@ void XIncludeDocuments::writeInclude(const StringC &name, const std::string &inc
   const Document &document = documents_[byName_[key(name)]];
   std::string dir = includingFile.empty() ? std::string(".") : trexl::dirName(includingFile);
   OutputCharStream &os = content_.os();
+  if (document.text) {
+    os << "<xi:include parse=\"text\" encoding=\"" << files_.encodingLabel() << "\" href=\""
+       << OutputFiles::referenceFrom(document.file, dir)
+       << "\" xmlns:xi=\"http://www.w3.org/2001/XInclude\"/>";
+    return;
+  }
   os << document.before << "<xi:include href=\""
      << OutputFiles::referenceFrom(document.file, dir)
      << "\" xmlns:xi=\"http://www.w3.org/2001/XInclude\"/>" << document.after;
@@ -77,7 +122,33 @@ void XIncludeDocuments::writeInclude(const StringC &name, const std::string &inc
 void XIncludeDocuments::writeDocuments()
 {
   for (const Document &document : documents_)
-    writeDocument(document);
+    if (document.text)
+      writeText(document);
+    else
+      writeDocument(document);
+  reportReasons();
+}
+
+// The entity's text alone, as a text include reads it.
+void XIncludeDocuments::writeText(const Document &document)
+{
+  int readFd;
+  Owner<CheckedOutputByteStream> file(files_.rewriteFile(document.temp, readFd));
+  bool read;
+  {
+    Owner<OutputCharStream> os(files_.makeStream(file.pointer()));
+    if (files_.byteOrderMark())
+      os->put(0xFEFF);
+    TextScan text([&](const Char *s, size_t n) { os->write(s, n); });
+    read = files_.readBack(readFd, 0, fileStart(), [&](const StringC &chars) {
+      text.scan(chars);
+    });
+    os->flush();
+  }
+  close(readFd);
+  if (!read)
+    fatal(app_, EntityMessages::cannotReadBack, files_.pathToStringC(document.temp));
+  file->close();
 }
 
 // The XML declaration, the DOCTYPE, and the element copied from the

@@ -49,10 +49,11 @@ public:
   StringC fileStart();
   // Whether the entity `name`, converted into the pending file `temp`
   // whose final name is `finalPath`, is one element: then it is to be made
-  // a document; else a warning at `refLoc` says why not. One pass over the
-  // file; memory: the blanks around its element.
-  bool makeDocument(const StringC &name, const std::string &temp, const std::string &finalPath,
-                    const Location &refLoc);
+  // a document; or text alone, which a text include gives back exactly:
+  // then its file is to hold the text, included with parse="text". Else
+  // why not is noted, for the summary at the end. One pass over the file;
+  // memory: the blanks around its element.
+  bool makeDocument(const StringC &name, const std::string &temp, const std::string &finalPath);
   // The entity `name`, whose file is that of the document `owner`, is
   // included as `owner` is.
   void shareDocument(const StringC &name, const StringC &owner);
@@ -60,8 +61,9 @@ public:
   // The include of `name` in the current output, a file whose final name
   // is `includingFile` (empty: standard output, in the current directory).
   void writeInclude(const StringC &name, const std::string &includingFile);
-  // Rewrites each entity file to be made a document as that document, at
-  // the end of the document. One pass over each file.
+  // Rewrites each entity file to be made a document as that document, or
+  // as its text, at the end of the document, and says, a line for each
+  // reason, which entities stayed references. One pass over each file.
   void writeDocuments();
 
 private:
@@ -70,12 +72,23 @@ private:
     StringC root;
     size_t begin, end;
     StringC before, after;
+    // Included as its text.
+    bool text;
+  };
+  // The entities that stayed references for one reason, how many, and the
+  // first names.
+  struct Reason {
+    unsigned long count = 0;
+    StringC names;
   };
   static std::basic_string<Char> key(const StringC &name)
   {
     return std::basic_string<Char>(name.data(), name.size());
   }
   void writeDocument(const Document &document);
+  void writeText(const Document &document);
+  void noteReason(const char *why, const StringC &name);
+  void reportReasons();
   void writeDoctype(OutputCharStream &os, const Document &document);
   void writeNamedDtd(OutputCharStream &os, const std::string &dir);
 
@@ -88,6 +101,8 @@ private:
   // At most one per external entity the DTD declares.
   std::vector<Document> documents_;
   std::map<std::basic_string<Char>, size_t> byName_;
+  // By reason, in the order first met; at most a handful.
+  std::vector<std::pair<const char *, Reason>> reasons_;
 };
 
 #ifdef SP_NAMESPACE

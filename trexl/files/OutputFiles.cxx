@@ -253,6 +253,14 @@ void OutputFiles::writeFileHeader(OutputCharStream &s, bool declareUtf8)
   s.put(RE);
 }
 
+StringC OutputFiles::encodingLabel() const
+{
+  StringC label(encodingName_);
+  if (label.size() == 0)
+    appendAscii(label, "UTF-8");
+  return label;
+}
+
 StringC OutputFiles::xmlDeclaration()
 {
   StringC decl;

@@ -118,6 +118,10 @@ public:
   // declaration (one for UTF-8 too with `declareUtf8`) and a comment that
   // says who wrote it.
   void writeFileHeader(OutputCharStream &s, bool declareUtf8);
+  // The output encoding's name ("UTF-8" without -b), and whether it is
+  // UTF-8.
+  StringC encodingLabel() const;
+  bool encodingIsUtf8() const { return encodingName_.size() == 0; }
   // Whether the output encoding needs a byte order mark (UTF-16).
   Boolean byteOrderMark() const { return byteOrderMark_; }
 
