@@ -7,7 +7,7 @@ _trexl()
   local keywords="nl-in-tag id notation ndata cdata comment lower pi-escape empty
     attlist report-entities report-input-sources expand-external expand-internal
     internal-decl external-decl sdata-as-pis sdata-as-chars preserve-case overwrite overwrite-edited merge
-    write-outside-outdir elements xinclude layout default-attributes"
+    write-outside-outdir elements xinclude xhtml layout default-attributes"
   case $prev in
     -x|--xml-output-option)
       local all=help k

@@ -149,6 +149,9 @@ int TrexlApp::processSysid(const StringC &sysid)
     options_.eventsWanted.addInstanceMarkup();
     options_.eventsWanted.addPrologMarkup();
   }
+  // HTML's ID and NAME values as typed, before the parser folded them.
+  if (outputOptions_.xhtml)
+    options_.eventsWanted.addInstanceMarkup();
   if (outputOptions_.notation)
     options_.warnNotationSystemId = 1;
   if (outputOptions_.cdata)

@@ -72,9 +72,9 @@ static ElementDefinition::DeclaredContent declaredContent(const ElementType *typ
 
 MarkupWriter::MarkupWriter(const XmlOutputOptions &options, ContentWriter &content,
                            NameSpeller &names, InternalEntities &internal,
-                           SourceLayout &layout, Messenger &mgr)
+                           SourceLayout &layout, const XhtmlVocabulary &xhtml, Messenger &mgr)
 : options_(options), content_(content), names_(names), internal_(internal), layout_(layout),
-  mgr_(mgr), tags_(names)
+  xhtml_(xhtml), mgr_(mgr), tags_(names)
 {
 }
 
@@ -88,7 +88,15 @@ void MarkupWriter::startElement(const StartElementEvent &event)
     utf8->writeBytes(tags_.of(type, event.name()).start);
   else
     content_.os() << "<" << names_.elementName(type, event.name());
+  // XHTML's namespace, on the document element.
+  if (xhtml_.on() && !rootStarted_) {
+    content_.writeAscii(" xmlns=\"");
+    content_.os() << XhtmlVocabulary::namespaceName() << "\"";
+  }
+  rootStarted_ = true;
   const AttributeList &attributes = event.attributes();
+  typedValues_ = xhtml_.on() && event.markupPtr()
+                 && typed_.read(*event.markupPtr(), attributes.nSpec());
   if (!layout_.on() || !writeTypedAttributes(type, event))
     for (size_t i = 0; i < attributes.size(); i++)
       outputAttribute(type, attributes, i);
@@ -99,6 +107,8 @@ void MarkupWriter::startElement(const StartElementEvent &event)
     content_.startCdataMode();
     layout_.closeTag(">");
   }
+  else if (options_.empty && content == ElementDefinition::empty && xhtml_.on())
+    layout_.closeTag(" />");
   else if (options_.empty && content == ElementDefinition::empty)
     layout_.closeTag("/>");
   else
@@ -181,7 +191,8 @@ void MarkupWriter::settleDefault(const ElementType *elementType,
 // In the default conversion's path: kept inline there.
 [[gnu::always_inline]] inline void
 MarkupWriter::writeValue(const AttributeDefinition &def, AttributeValue::Type type,
-                         const Text *text, const StringC *string, Char quote, bool defaulted)
+                         const Text *text, const StringC *string, Char quote, bool defaulted,
+                         const StringC *typed)
 {
   if (type == AttributeValue::cdata)
     forEachTextItem(*text, [this, quote, defaulted](TextItem::Type item, const Char *p,
@@ -195,12 +206,34 @@ MarkupWriter::writeValue(const AttributeDefinition &def, AttributeValue::Type ty
     // A token value is what the parser took for one, not always a token:
     // escaped as any value, so that it stays inside its quotes, unless it
     // is plainly one.
-    const StringC &token = names_.tokenValue(def, *string);
+    const StringC &token = typed ? *typed : names_.tokenValue(def, *string);
     if (isPlainToken(token))
       content_.writeText(token);
     else
       content_.outputValue(token.data(), token.size(), quote);
   }
+}
+
+// Under -x xhtml, an ID, IDREF or NAME value as the author typed it (the
+// start tag's markup has it), its blanks normalised as a token's; null
+// where the parser's folded value is written.
+const StringC *MarkupWriter::typedToken(const AttributeList &attributes, size_t i,
+                                        const AttributeDefinition &def)
+{
+  if (!typedValues_ || !attributes.specified(i) || !XhtmlVocabulary::keepsTypedCase(def))
+    return 0;
+  const StringC &typed = typed_.specification(attributes.specIndex(i)).value;
+  typedToken_.resize(0);
+  for (size_t k = 0; k < typed.size(); k++) {
+    bool blank = isXmlS(typed[k]) || typed[k] == 13 || typed[k] == 10;
+    if (!blank)
+      typedToken_ += typed[k];
+    else if (typedToken_.size() > 0 && typedToken_[typedToken_.size() - 1] != ' ')
+      typedToken_ += ' ';
+  }
+  if (typedToken_.size() > 0 && typedToken_[typedToken_.size() - 1] == ' ')
+    typedToken_.resize(typedToken_.size() - 1);
+  return &typedToken_;
 }
 
 void MarkupWriter::outputAttribute(const ElementType *elementType,
@@ -246,8 +279,15 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
       os << " ";
     os << names_.attributeName(*def, attributes.name(i)) << "=\"";
   }
-  writeValue(*def, type, text, string, '"', !attributes.specified(i));
+  const StringC *typed = typedToken(attributes, i, *def);
+  writeValue(*def, type, text, string, '"', !attributes.specified(i), typed);
   content_.writeAscii("\"");
+  // XHTML wants the language as xml:lang too.
+  if (xhtml_.on() && XhtmlVocabulary::isLang(attributes.name(i))) {
+    content_.writeAscii(" xml:lang=\"");
+    writeValue(*def, type, text, string, '"', !attributes.specified(i), typed);
+    content_.writeAscii("\"");
+  }
 }
 
 // Under -x layout: the attributes specified, in the order typed and each
@@ -319,7 +359,7 @@ void MarkupWriter::writeTypedAttribute(const ElementType *elementType,
   layout_.separator(spec.afterEquals.data(), spec.afterEquals.size());
   Char quote = quoteFor(spec, *def, type, text, string);
   writeQuote(quote);
-  writeValue(*def, type, text, string, quote, false);
+  writeValue(*def, type, text, string, quote, false, typedToken(attributes, i, *def));
   writeQuote(quote);
 }
 

@@ -17,6 +17,7 @@
 #include "Message.h"
 #include "convert/TagBytes.h"
 #include "convert/TypedTag.h"
+#include "dtd/XhtmlVocabulary.h"
 #include "core/XmlOutputOptions.h"
 
 #include <set>
@@ -35,7 +36,8 @@ class SourceLayout;
 class MarkupWriter {
 public:
   MarkupWriter(const XmlOutputOptions &options, ContentWriter &content, NameSpeller &names,
-               InternalEntities &internal, SourceLayout &layout, Messenger &mgr);
+               InternalEntities &internal, SourceLayout &layout, const XhtmlVocabulary &xhtml,
+               Messenger &mgr);
   void startElement(const StartElementEvent &event);
   void endElement(const EndElementEvent &event);
   // A processing instruction, or the warning that XML cannot hold it.
@@ -54,9 +56,12 @@ private:
   void writeTypedAttribute(const ElementType *type, const AttributeList &attributes, size_t i,
                            const TypedTag::Specification &spec);
   // An attribute's value, between quotes `quote` written by the caller;
-  // `defaulted`: one the document left to its default.
+  // `defaulted`: one the document left to its default; `typed`: a token
+  // value to write instead of the parser's (null: none).
   void writeValue(const AttributeDefinition &def, AttributeValue::Type type, const Text *text,
-                  const StringC *string, Char quote, bool defaulted);
+                  const StringC *string, Char quote, bool defaulted, const StringC *typed);
+  const StringC *typedToken(const AttributeList &attributes, size_t i,
+                            const AttributeDefinition &def);
   void writeQuote(Char quote);
   Char quoteFor(const TypedTag::Specification &spec, const AttributeDefinition &def,
                 AttributeValue::Type type, const Text *text, const StringC *string);
@@ -69,11 +74,18 @@ private:
   NameSpeller &names_;
   InternalEntities &internal_;
   SourceLayout &layout_;
+  const XhtmlVocabulary &xhtml_;
   Messenger &mgr_;
   TagBytes tags_;
   TypedTag typed_;
   // The attribute typed k-th, for each k of the tag being written.
   std::vector<size_t> typedOrder_;
+  // Whether the tag being written was read as typed, for -x xhtml, and
+  // the last typed token made of it.
+  bool typedValues_ = false;
+  StringC typedToken_;
+  // Whether the document element's start tag was written.
+  bool rootStarted_ = false;
   // The parameter entities said to choose a variant (at most those the
   // DTD declares).
   std::set<const Entity *> variants_;

@@ -65,8 +65,14 @@ bool TypedTag::read(const Markup &markup, size_t count)
         space_.resize(0);
       }
       Boolean lita = false;
-      spec.quote = iter.type() == Markup::attributeValue ? 0
-                   : iter.text().delimType(lita) && lita ? '\'' : '"';
+      if (iter.type() == Markup::attributeValue) {
+        spec.quote = 0;
+        spec.value.assign(iter.charsPointer(), iter.charsLength());
+      }
+      else {
+        spec.quote = iter.text().delimType(lita) && lita ? '\'' : '"';
+        spec.value = iter.text().string();
+      }
       state = between;
       break;
     }

@@ -22,6 +22,8 @@ public:
     StringC afterEquals;
     // '"' or '\'', or 0 for a value typed without quotes.
     Char quote;
+    // The value as typed, before the parser folded a token's case.
+    StringC value;
     // False for a value typed alone (<ol compact>).
     bool nameTyped;
   };

@@ -42,9 +42,11 @@ XmlOutputEventHandler::XmlOutputEventHandler(
   urls_(entityManager, systemCharset, *app),
   dtdMessages_(*app),
   converter_(setup.sdataChars, content_, names_, dtdMessages_),
-  doctype_(options_, setup, content_, names_, files_, urls_, converter_, dtdMessages_, *app),
+  xhtml_(options_.xhtml, setup.dtdLoc),
+  doctype_(options_, setup, content_, names_, files_, urls_, converter_, xhtml_, dtdMessages_,
+           *app),
   layout_(options_.layout, content_), typed_(setup.sdataChars, content_), ignored_(content_),
-  markup_(options_, content_, names_, internal_, layout_, *app),
+  markup_(options_, content_, names_, internal_, layout_, xhtml_, *app),
   watch_(*app), position_(*app), dtdFile_(setup.dtdFile),
   quickData_(options_.expandInternal && !options_.layout),
   sdataChars_(setup.sdataChars)
@@ -129,6 +131,25 @@ void XmlOutputEventHandler::sgmlDecl(SgmlDeclEvent *event)
   });
 }
 
+// What the vocabulary the DOCTYPE names changes: the SDATA entities' own
+// characters, and, for HTML under -x xhtml, the flags that XHTML implies
+// (before any name is spelled or tag written).
+void XmlOutputEventHandler::chooseVocabulary()
+{
+  DtdFamily::Kind kind = doctype_.family().kind();
+  if (sdataChars_ && kind == DtdFamily::linuxDoc)
+    sdataChars_->useLinuxDocAscii();
+  else if (sdataChars_ && kind == DtdFamily::docBook)
+    sdataChars_->useDocBookNames();
+  xhtml_.choose(doctype_.family(), *app_);
+  if (!xhtml_.on())
+    return;
+  options_.lower = true;
+  options_.empty = true;
+  options_.defaultAttributes = false;
+  names_.lowerNames();
+}
+
 // The link processes of the prolog, which a DTD converted to XML leaves out.
 void XmlOutputEventHandler::warnUnconverted(const EndPrologEvent &event)
 {
@@ -150,13 +171,9 @@ void XmlOutputEventHandler::startDtd(StartDtdEvent *event)
   guarded([&] {
     position_.dtdStarts();
     doctype_.dtdStarted(event->entity());
-    // A subdocument's SDATA entities are the document's own.
-    if (position_.subdocDepth() == 0 && sdataChars_) {
-      if (doctype_.family().kind() == DtdFamily::linuxDoc)
-        sdataChars_->useLinuxDocAscii();
-      else if (doctype_.family().kind() == DtdFamily::docBook)
-        sdataChars_->useDocBookNames();
-    }
+    // A subdocument's vocabulary is the document's.
+    if (position_.subdocDepth() == 0)
+      chooseVocabulary();
   });
 }
 

@@ -16,6 +16,7 @@
 //   DoctypeWriter      the DOCTYPE, the DTD's file (DtdFile); SystemIdUrls,
 //                      identifiers as URLs
 //   DtdConverter       the SGML DTD as XML declarations (ContentModel)
+//   XhtmlVocabulary    under -x xhtml, HTML documents as XHTML 1.0
 //   NameSpeller        how every name is spelled
 //   MessageWatch       what the parser's messages mean for the run
 //
@@ -126,6 +127,7 @@ private:
   }
   void reportInputOpened(const EntityDecl *decl);
   void warnUnconverted(const EndPrologEvent &event);
+  void chooseVocabulary();
 
   CmdLineApp *app_;
   trexl::FatalLatch &fatal_;
@@ -142,6 +144,7 @@ private:
   // What the DTD's writers say, or, converting the DTD a second time, not.
   QuietMessenger dtdMessages_;
   DtdConverter converter_;
+  XhtmlVocabulary xhtml_;
   DoctypeWriter doctype_;
   SourceLayout layout_;
   TypedCharacters typed_;

@@ -1,5 +1,6 @@
 // The output flags and the setup of one conversion: what every part of the
-// writer may read and none changes once the handler is built.
+// writer may read and none changes once the handler is built, but for the
+// flags -x xhtml implies, which the handler sets when the DTD is HTML's.
 #ifndef XmlOutputOptions_INCLUDED
 #define XmlOutputOptions_INCLUDED 1
 

@@ -15,9 +15,9 @@ namespace SP_NAMESPACE {
 
 DoctypeWriter::DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSetup &setup,
                              ContentWriter &content, NameSpeller &names, OutputFiles &files,
-                             SystemIdUrls &urls, DtdConverter &converter, QuietMessenger &mgr,
-                             CmdLineApp &app)
-: options_(options), content_(content), names_(names), files_(files), app_(app),
+                             SystemIdUrls &urls, DtdConverter &converter,
+                             const XhtmlVocabulary &xhtml, QuietMessenger &mgr, CmdLineApp &app)
+: options_(options), content_(content), names_(names), files_(files), xhtml_(xhtml), app_(app),
   declarations_(names, urls, converter, mgr), dtdFile_(options, setup, declarations_, files, mgr, app),
   dtdLoc_(setup.dtdLoc), dtdPubId_(setup.dtdPubId), dtdFilePath_(setup.dtdFile),
   documentPath_(setup.documentPath)
@@ -42,10 +42,15 @@ void DoctypeWriter::writeDoctype(const Dtd &dtd)
     declarations_.writeValidating(dtd, DtdConverter::allDeclarations, declared);
   else if (options_.notation || options_.ndata || options_.attlist || options_.id)
     declarations_.writeFlagForms(dtd, options_, declared);
+  // XHTML's DTD declares what the document needs; -t's file is written
+  // all the same.
+  if (xhtml_.on())
+    declared.clear();
   bool subset = !declared.empty() || options_.pullsInExternalEntities
                 || options_.pullsInInternalEntities;
-  // Asked for by name (-l, -t), it is written even with nothing to declare.
-  if (!subset && !dtdLoc_ && !dtdFilePath_)
+  // Asked for by name (-l, -t, -x xhtml), it is written even with nothing
+  // to declare.
+  if (!subset && !dtdLoc_ && !dtdFilePath_ && !xhtml_.on())
     return;
   OutputCharStream &os = content_.out().stream();
   writeStart(dtd);
@@ -69,6 +74,10 @@ void DoctypeWriter::writeStart(const Dtd &dtd)
 {
   OutputCharStream &os = content_.out().stream();
   os << "<!DOCTYPE " << names_.elementName(*dtd.documentElementType());
+  if (xhtml_.on()) {
+    xhtml_.writeIdentifiers(os);
+    return;
+  }
   if (!dtdLoc_) {
     if (dtdFileUrl_.size() > 0)
       os << " SYSTEM \"" << dtdFileUrl_ << "\"";

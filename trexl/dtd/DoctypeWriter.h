@@ -23,6 +23,7 @@
 #include "dtd/DtdDeclarations.h"
 #include "dtd/DtdFamily.h"
 #include "dtd/DtdFile.h"
+#include "dtd/XhtmlVocabulary.h"
 
 #ifdef SP_NAMESPACE
 namespace SP_NAMESPACE {
@@ -38,8 +39,8 @@ class DoctypeWriter {
 public:
   DoctypeWriter(const XmlOutputOptions &options, const XmlOutputSetup &setup,
                 ContentWriter &content, NameSpeller &names, OutputFiles &files,
-                SystemIdUrls &urls, DtdConverter &converter, QuietMessenger &mgr,
-                CmdLineApp &app);
+                SystemIdUrls &urls, DtdConverter &converter, const XhtmlVocabulary &xhtml,
+                QuietMessenger &mgr, CmdLineApp &app);
   // The DOCTYPE's external subset, `doctype` (null when it has none).
   void dtdStarted(const ConstPtr<Entity> &doctype)
   {
@@ -58,6 +59,7 @@ private:
   ContentWriter &content_;
   NameSpeller &names_;
   OutputFiles &files_;
+  const XhtmlVocabulary &xhtml_;
   CmdLineApp &app_;
   DeclarationWriter declarations_;
   DtdFile dtdFile_;

@@ -27,6 +27,10 @@ const MessageType3 DtdMessages::otherFlags(
   MessageType::error, &appModule, 144,
   "%1 holds its DTD converted with the flags %2; this run's are %3: give each its own file "
   "(or convert with the same)");
+const MessageType0 DtdMessages::notHtml(
+  MessageType::warning, &appModule, 174,
+  "-x xhtml: the document's DTD is not HTML 4.01, 4.0 or 3.2, and it is converted as "
+  "without the flag");
 const MessageType3 DtdMessages::ownDtdFile(
   MessageType::info, &appModule, 157,
   "this document's internal subset changes what %3 holds (declarations changed: %2): its DTD "

@@ -1,6 +1,7 @@
 // The DTD writers' messages: what XML cannot declare, and why a DTD file
-// is not the document's (numbers 105 to 107, 132, 142 to 144 and 157 of the
-// application module).
+// is not the document's, a vocabulary asked for that the DTD is not
+// (numbers 105 to 107, 132, 142 to 144, 157 and 174 of the application
+// module).
 #ifndef DtdMessages_INCLUDED
 #define DtdMessages_INCLUDED 1
 
@@ -20,6 +21,7 @@ struct DtdMessages {
   static const MessageType3 anotherDtd;
   static const MessageType3 otherFlags;
   static const MessageType3 ownDtdFile;
+  static const MessageType0 notHtml;
 };
 
 #ifdef SP_NAMESPACE

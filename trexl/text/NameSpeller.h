@@ -36,6 +36,9 @@ class NameSpeller {
 public:
   // `lower`: -x lower; `preserveCase`: -x preserve-case, which wins.
   NameSpeller(Boolean lower, Boolean preserveCase);
+  // Lower-cases names from now on (-x xhtml for an HTML document), before
+  // any is spelled.
+  void lowerNames() { lower_ = !preserveCase_; }
   // Learns from the document's syntax which names it folds, and whether
   // its names can be other than XML names: each one spelled is then
   // checked, and one that XML cannot take reported through `mgr` before
