@@ -88,15 +88,9 @@ void MarkupWriter::startElement(const StartElementEvent &event)
     utf8->writeBytes(tags_.of(type, event.name()).start);
   else
     content_.os() << "<" << names_.elementName(type, event.name());
-  // XHTML's namespace, on the document element.
-  if (xhtml_.on() && !rootStarted_) {
-    content_.writeAscii(" xmlns=\"");
-    content_.os() << XhtmlVocabulary::namespaceName() << "\"";
-  }
-  rootStarted_ = true;
   const AttributeList &attributes = event.attributes();
-  typedValues_ = xhtml_.on() && event.markupPtr()
-                 && typed_.read(*event.markupPtr(), attributes.nSpec());
+  if (xhtml_.on())
+    startXhtml(event);
   if (!layout_.on() || !writeTypedAttributes(type, event))
     for (size_t i = 0; i < attributes.size(); i++)
       outputAttribute(type, attributes, i);
@@ -113,6 +107,17 @@ void MarkupWriter::startElement(const StartElementEvent &event)
     layout_.closeTag("/>");
   else
     layout_.closeTag(">");
+}
+
+// XHTML's namespace on the document element, and the tag read as typed.
+void MarkupWriter::startXhtml(const StartElementEvent &event)
+{
+  if (!rootStarted_) {
+    content_.writeAscii(" xmlns=\"");
+    content_.os() << XhtmlVocabulary::namespaceName() << "\"";
+    rootStarted_ = true;
+  }
+  typedValues_ = event.markupPtr() && typed_.read(*event.markupPtr(), event.attributes().nSpec());
 }
 
 void MarkupWriter::endElement(const EndElementEvent &event)
@@ -279,7 +284,7 @@ void MarkupWriter::outputAttribute(const ElementType *elementType,
       os << " ";
     os << names_.attributeName(*def, attributes.name(i)) << "=\"";
   }
-  const StringC *typed = typedToken(attributes, i, *def);
+  const StringC *typed = typedValues_ ? typedToken(attributes, i, *def) : 0;
   writeValue(*def, type, text, string, '"', !attributes.specified(i), typed);
   content_.writeAscii("\"");
   // XHTML wants the language as xml:lang too.

@@ -51,6 +51,7 @@ public:
 
 private:
   void outputAttribute(const ElementType *type, const AttributeList &attributes, size_t i);
+  void startXhtml(const StartElementEvent &event);
   bool writeTypedAttributes(const ElementType *type, const StartElementEvent &event);
   bool readTypedOrder(const AttributeList &attributes);
   void writeTypedAttribute(const ElementType *type, const AttributeList &attributes, size_t i,
@@ -84,7 +85,7 @@ private:
   // the last typed token made of it.
   bool typedValues_ = false;
   StringC typedToken_;
-  // Whether the document element's start tag was written.
+  // Whether the document element's start tag was written, under -x xhtml.
   bool rootStarted_ = false;
   // The parameter entities said to choose a variant (at most those the
   // DTD declares).

@@ -216,7 +216,7 @@ void XmlOutputEventHandler::data(DataEvent *event)
   else if (content_.gatherQuick(*event))
     delete event;
   else
-    writeData(event);
+    writeData<false>(event);
 }
 
 // The same with internal entities kept: the text of a CDATA entity is
@@ -226,18 +226,21 @@ void XmlOutputEventHandler::keptData(DataEvent *event)
   // The parser's words are immediate data, which no entity carries: told
   // by their type, without a call.
   if ((typeid(*event) == typeid(ImmediateDataEvent) || !event->entity())
-      && gathersQuick(*event))
+      && (!options_.layout || typed_.plain(*event)) && content_.gatherQuick(*event))
     delete event;
+  else if (options_.layout)
+    writeData<true>(event);
   else
-    writeData(event);
+    writeData<false>(event);
 }
 
-void XmlOutputEventHandler::writeData(DataEvent *event)
+// One body for both: without -x layout the layout's work is compiled out.
+template <bool layout> void XmlOutputEventHandler::writeData(DataEvent *event)
 {
   Owner<DataEvent> owned(event);
   guarded([&] {
     const Entity *entity = options_.expandInternal ? 0 : event->entity();
-    if (!entity && gathersQuick(*event))
+    if (!entity && gathersQuick<layout>(*event))
       return;
     // Outside the document element each event is looked at: white space
     // alone is written, as it stands (a CDATA section or a character
@@ -254,11 +257,11 @@ void XmlOutputEventHandler::writeData(DataEvent *event)
       content_.setEventLocation(event->location());
       content_.outputCdata(event->data(), event->dataLength());
     }
-    else if (options_.layout && !typed_.plain(*event) && typed_.writeCharacterReference(*event))
+    else if (layout && !typed_.plain(*event) && typed_.writeCharacterReference(*event))
       ;
     else
       content_.gather(*event, preserved_.settled());
-  });
+  }, layout ? settleAll : settleNothing);
 }
 
 void XmlOutputEventHandler::startElement(StartElementEvent *event)

@@ -118,12 +118,12 @@ private:
   template <class Work> void guarded(Work work, Settling settling = settleAll);
   // A data event that data() could not just gather. Kept out of line so
   // that data() saves no registers.
-  [[gnu::noinline]] void writeData(DataEvent *event);
+  template <bool layout> [[gnu::noinline]] void writeData(DataEvent *event);
   [[gnu::noinline]] void keptData(DataEvent *event);
   // Under -x layout, a character reference is looked at first.
-  bool gathersQuick(const DataEvent &event)
+  template <bool layout> bool gathersQuick(const DataEvent &event)
   {
-    return (!options_.layout || typed_.plain(event)) && content_.gatherQuick(event);
+    return (!layout || typed_.plain(event)) && content_.gatherQuick(event);
   }
   void reportInputOpened(const EntityDecl *decl);
   void warnUnconverted(const EndPrologEvent &event);
