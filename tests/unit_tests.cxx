@@ -1280,3 +1280,25 @@ TEST(TextScan, TextAloneDecodedWhereverTheTextIsSplit)
   EXPECT_TRUE(latin.isText(false));
   EXPECT_FALSE(latin.isText(true));
 }
+
+TEST(InternalEntities, SgmlReferencesEndedAsXmlWantsThem)
+{
+  const struct { const char *sgml, *xml; } cases[] = {
+    { "&a/;", "&a;/;" }, { "&a;&b;", "&a;&b;" }, { "&a\rx", "&a;x" }, { "&a b", "&a; b" },
+    { "&#38x", "&#38;x" }, { "&#x26;", "&#x26;" }, { "&#RE;a", "&#10;a" }, { "&#rs;a", "a" },
+    { "&#SPACE b", "&#32; b" }, { "a & b", "a & b" }, { "&#", "&#" }, { "&", "&" },
+    { "&#NOSUCH;", "&#NOSUCH;" },
+  };
+  for (const auto &c : cases) {
+    OpenSP::StringC sgml, want;
+    for (const char *p = c.sgml; *p; p++)
+      sgml += OpenSP::Char(*p == '\r' ? 13 : (unsigned char)*p);
+    for (const char *p = c.xml; *p; p++)
+      want += OpenSP::Char((unsigned char)*p);
+    OpenSP::StringC got = OpenSP::InternalEntities::withXmlReferences(sgml);
+    std::string shown;
+    for (size_t i = 0; i < got.size(); i++)
+      shown += char(got[i]);
+    EXPECT_TRUE(got == want) << c.sgml << " gave " << shown;
+  }
+}

@@ -207,6 +207,61 @@ void InternalEntities::outputSdataInPlace(const StringC &name, const Char *text,
 
 // An entity value keeps its references; what would end the literal, start
 // a parameter entity, or stand as a bare "&" is written as a reference.
+// SGML's character references by function name, as XML's by number.
+static const char *functionCharRef(const Char *name, size_t n)
+{
+  static const struct { const char *name, *ref; } functions[] = {
+    { "RE", "#10" }, { "RS", "" }, { "SPACE", "#32" }, { "TAB", "#9" },
+  };
+  for (const auto &f : functions) {
+    size_t k = 0;
+    while (k < n && f.name[k] && Char((unsigned char)f.name[k]) == (name[k] & ~0x20u))
+      k++;
+    if (k == n && !f.name[k])
+      return f.ref;
+  }
+  return 0;
+}
+
+StringC InternalEntities::withXmlReferences(const StringC &sgml)
+{
+  StringC xml;
+  size_t n = sgml.size();
+  for (size_t i = 0; i < n; i++) {
+    if (sgml[i] != '&' || i + 1 >= n) {
+      xml += sgml[i];
+      continue;
+    }
+    size_t j = i + 1;
+    bool character = sgml[j] == '#';
+    if (character)
+      j++;
+    if (j >= n || (!isXmlNameStartChar(sgml[j]) && !(character && sgml[j] >= '0' && sgml[j] <= '9'))) {
+      xml += sgml[i];
+      continue;
+    }
+    bool number = character && sgml[j] >= '0' && sgml[j] <= '9';
+    size_t end = j;
+    while (end < n && (number ? sgml[end] >= '0' && sgml[end] <= '9' : isXmlNameChar(sgml[end])))
+      end++;
+    const char *function = character && !number ? functionCharRef(sgml.data() + j, end - j) : 0;
+    if (function && !*function)
+      ;
+    else if (function) {
+      xml += '&';
+      appendAscii(xml, function);
+      xml += ';';
+    }
+    else {
+      xml.append(sgml.data() + i, end - i);
+      xml += ';';
+    }
+    // The reference's own end, ";" or a record end it swallows.
+    i = end < n && (sgml[end] == ';' || sgml[end] == RE) ? end : end - 1;
+  }
+  return xml;
+}
+
 void InternalEntities::declareInternalEntity(const StringC &entityName, const StringC &text)
 {
   const StringC &name = names_.entityName(entityName);

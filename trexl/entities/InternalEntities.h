@@ -52,6 +52,10 @@ public:
   // `defaulted`: of a value the document left to its default.
   void outputSdataInAttribute(const Char *p, size_t length, const Location &loc,
                               bool defaulted);
+  // SGML entity text whose references may end without ";" (by another
+  // character, or a record end that they swallow), with each ended by
+  // ";", as XML wants them.
+  static StringC withXmlReferences(const StringC &sgml);
   // Declares a preserved internal entity whose text converts to `text`.
   void declareInternalEntity(const StringC &name, const StringC &text);
   // True exactly once per entity name for the whole run.

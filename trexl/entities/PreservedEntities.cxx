@@ -432,8 +432,9 @@ void PreservedEntities::closeInternalEntity(size_t i, InputSource *in)
     // (which holds its text expanded) or is empty.
     InternalInputSource *internal = in ? in->asInternalInputSource() : 0;
     if (!kept_.isKept(name) && internal && internal->contents()) {
-      internal_.declareInternalEntity(name, *internal->contents());
-      kept_.keepText(name, *internal->contents());
+      StringC text = InternalEntities::withXmlReferences(*internal->contents());
+      internal_.declareInternalEntity(name, text);
+      kept_.keepText(name, text);
     }
   }
   // XML gives these names their own meaning, whatever a declaration says.
