@@ -61,6 +61,9 @@ private:
   // value to write instead of the parser's (null: none).
   void writeValue(const AttributeDefinition &def, AttributeValue::Type type, const Text *text,
                   const StringC *string, Char quote, bool defaulted, const StringC *typed);
+  void writeValueOutOfLine(const AttributeDefinition &def, AttributeValue::Type type,
+                           const Text *text, const StringC *string, Char quote,
+                           const StringC *typed);
   const StringC *typedToken(const AttributeList &attributes, size_t i,
                             const AttributeDefinition &def);
   void writeQuote(Char quote);

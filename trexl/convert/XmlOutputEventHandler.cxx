@@ -83,24 +83,6 @@ void XmlOutputEventHandler::finish()
   internal_.reportPlaceholders(*app_);
 }
 
-template <class Work> void XmlOutputEventHandler::guarded(Work work, Settling settling)
-{
-  // The parse is being cancelled: what comes before the parser sees it
-  // writes nothing.
-  if (fatal_.isSet())
-    return;
-  try {
-    if (settling != settleNothing)
-      layout_.settle(settling == settleForTag);
-    work();
-  }
-  catch (const trexl::FatalError &) {
-    fatal_.set();
-    content_.stopQuickGather();
-    cancel();
-  }
-}
-
 void XmlOutputEventHandler::message(MessageEvent *event)
 {
   // After a fatal condition the parser reads nothing more; what it says of
@@ -447,107 +429,6 @@ void XmlOutputEventHandler::entityDefaulted(EntityDefaultedEvent *event)
       preserved_.placeEvent(PreservedEntities::otherEvent, event->location());
       content_.os() << "<?entityResolved " << *entity->systemIdPointer() << " ?>";
     }
-  });
-}
-
-// Input sources: where preserved entities begin and end.
-
-static void findEntity(InputSource *in, const EntityDecl *&decl, const Entity *&entity)
-{
-  const Origin *origin = in->currentLocation().origin().pointer();
-  decl = origin ? origin->entityDecl() : 0;
-  entity = origin ? origin->entity() : 0;
-}
-
-static void outputIdOrNull(OutputCharStream &os, const StringC *id)
-{
-  if (id)
-    os << *id;
-  else
-    os << "NULL";
-}
-
-void XmlOutputEventHandler::reportInputOpened(const EntityDecl *decl)
-{
-  OutputCharStream &os = content_.os();
-  os << "<?inputOpened effectiveSystemID=\"";
-  outputIdOrNull(os, decl ? decl->effectiveSystemIdPointer() : 0);
-  os << "\" systemID=\"";
-  outputIdOrNull(os, decl ? decl->systemIdPointer() : 0);
-  os << "\" publicID=\"";
-  outputIdOrNull(os, decl ? decl->publicIdPointer() : 0);
-  os << "\" ?>";
-}
-
-void XmlOutputEventHandler::inputOpened(InputSource *in)
-{
-  guarded([&] {
-    const EntityDecl *decl;
-    const Entity *entity;
-    findEntity(in, decl, entity);
-    bound_.inputOpened(in, entity, position_.inDtd());
-    if (position_.inDtd())
-      return;
-    // In the instance only a marked section's keyword refers to one.
-    if (decl && entity && entity->declType() == EntityDecl::parameterEntity) {
-      const Origin *origin = in->currentLocation().origin().pointer();
-      markup_.variantKeyword(*entity, origin ? origin->parent() : in->currentLocation());
-      return;
-    }
-    if (!decl || !entity) {
-      if (options_.reportInputSources)
-        reportInputOpened(0);
-      return;
-    }
-    // A reference after the document element can stand in XML neither as
-    // itself nor as its text (left out as it comes). One in the document
-    // element's start tag opens before the tag.
-    Boolean preserve = !position_.afterDocumentElement();
-    if (entity->asExternalEntity()) {
-      if (options_.reportInputSources)
-        reportInputOpened(decl);
-      if (!options_.expandExternal && preserve)
-        preserved_.openPreservedEntity(*entity, in);
-    }
-    else if (entity->asInternalEntity()) {
-      if (!options_.expandInternal && preserve)
-        preserved_.openPreservedEntity(*entity, in);
-    }
-    else
-      fatal(*app_, ConvertMessages::unexpectedEntityType, entity->name());
-  });
-  // After a fatal condition nothing more is read (the storage objects give
-  // no more either): the parse runs out of input instead of expanding on.
-  if (fatal_.isSet())
-    in->extendToBufferEnd();
-}
-
-void XmlOutputEventHandler::inputClosed(InputSource *in)
-{
-  guarded([&] {
-    const EntityDecl *decl;
-    const Entity *entity;
-    findEntity(in, decl, entity);
-    bound_.inputClosed(entity);
-    if (position_.inDtd())
-      return;
-    if (!decl || !entity) {
-      if (options_.reportInputSources)
-        content_.os() << "<?inputClosed ?>";
-      return;
-    }
-    if (entity->asExternalEntity()) {
-      if (!options_.expandExternal)
-        preserved_.closePreservedEntity(*entity, in);
-      if (options_.reportInputSources)
-        content_.os() << "<?inputClosed ?>";
-    }
-    else if (entity->asInternalEntity()) {
-      if (!options_.expandInternal)
-        preserved_.closePreservedEntity(*entity, in);
-    }
-    else
-      fatal(*app_, ConvertMessages::unexpectedEntityType, entity->name());
   });
 }
 

@@ -161,6 +161,24 @@ private:
   SdataCharTable *sdataChars_;
 };
 
+template <class Work> void XmlOutputEventHandler::guarded(Work work, Settling settling)
+{
+  // The parse is being cancelled: what comes before the parser sees it
+  // writes nothing.
+  if (fatal_.isSet())
+    return;
+  try {
+    if (settling != settleNothing)
+      layout_.settle(settling == settleForTag);
+    work();
+  }
+  catch (const trexl::FatalError &) {
+    fatal_.set();
+    content_.stopQuickGather();
+    cancel();
+  }
+}
+
 #ifdef SP_NAMESPACE
 }
 #endif
