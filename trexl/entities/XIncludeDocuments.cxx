@@ -108,9 +108,11 @@ void XIncludeDocuments::writeInclude(const StringC &name, const std::string &inc
   const Document &document = documents_[byName_[key(name)]];
   std::string dir = includingFile.empty() ? std::string(".") : trexl::dirName(includingFile);
   OutputCharStream &os = content_.os();
+  // The href first, as in every include: an entity written in place has
+  // its includes' hrefs rebased, found by how they begin.
   if (document.text) {
-    os << "<xi:include parse=\"text\" encoding=\"" << files_.encodingLabel() << "\" href=\""
-       << OutputFiles::referenceFrom(document.file, dir)
+    os << "<xi:include href=\"" << OutputFiles::referenceFrom(document.file, dir)
+       << "\" parse=\"text\" encoding=\"" << files_.encodingLabel()
        << "\" xmlns:xi=\"http://www.w3.org/2001/XInclude\"/>";
     return;
   }
